@@ -1,0 +1,31 @@
+# Helpers shared by the build of every layer.
+
+# Sources of a folder, picked up when files are added (helpers work in parallel).
+function(yv_glob_sources out)
+  set(_all)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB _s CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    list(APPEND _all ${_s})
+  endforeach()
+  set(${out} ${_all} PARENT_SCOPE)
+endfunction()
+
+# A library that is dlclose'd must really go away: no GNU-unique symbols keep it mapped.
+function(yv_unloadable target)
+  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  target_link_options(${target} PRIVATE -Wl,-z,defs)
+endfunction()
+
+# One test executable per subsystem, labelled with it.
+function(yv_add_test_suite name label)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEPENDS;ENV" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(${name} PROPERTIES LABELS "${label}" TIMEOUT 600
+    ENVIRONMENT "YV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;YV_SOURCE_DIR=${CMAKE_SOURCE_DIR};${A_ENV}")
+endfunction()

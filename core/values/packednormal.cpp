@@ -1,0 +1,66 @@
+#include <cmath>
+#include <mutex>
+
+#include "yvvaluetypes.h"
+
+namespace YV_1_1 {
+
+double UnitNormalTable::s_entries[UnitNormalTable::Size];
+
+void UnitNormalTable::build() noexcept {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (unsigned i = 0; i < Size; ++i) {
+      int a = static_cast<int>(i >> 7);
+      int b = static_cast<int>(i & 0x7F);
+      if (a + b >= 127) {
+        a = 127 - a;
+        b = 127 - b;
+      }
+      const int c = 126 - a - b;
+      const double da = a, db = b, dc = c;
+      s_entries[i] = 1.0 / std::sqrt((dc * dc + db * db) + da * da);
+    }
+  });
+}
+
+std::uint16_t PackedNormal::pack(const Vec3d<double>& v) noexcept {
+  unsigned bits = 0;
+  double x = v.x, y = v.y, z = v.z;
+  // A component that is not at least 0 (negative, or NaN) is marked negative.
+  if (!(x >= 0)) { bits |= 0x8000; x = std::fabs(x); }
+  if (!(y >= 0)) { bits |= 0x4000; y = std::fabs(y); }
+  if (!(z >= 0)) { bits |= 0x2000; z = std::fabs(z); }
+  const double s = 126.0 / ((y + x) + z);
+  const double sx = x * s;
+  const double sy = y * s;
+  // The zero vector, subnormal vectors and non-finite components cannot be scaled.
+  if (!std::isfinite(s) || !std::isfinite(sx) || !std::isfinite(sy)) return 0;
+  int fx = static_cast<int>(sx < 126.0 ? sx : 126.0);
+  int fy = static_cast<int>(sy < 126.0 ? sy : 126.0);
+  if (fx >= 64) {
+    fx = 127 - fx;
+    fy = 127 - fy;
+  }
+  fx = fx < 0 ? 0 : (fx > 63 ? 63 : fx);
+  fy = fy < 0 ? 0 : (fy > 127 ? 127 : fy);
+  return static_cast<std::uint16_t>(bits | (static_cast<unsigned>(fx) << 7) | static_cast<unsigned>(fy));
+}
+
+Vec3d<double> PackedNormal::unpack(std::uint16_t p) noexcept {
+  int a = (p >> 7) & 0x3F;
+  int b = p & 0x7F;
+  if (a + b >= 127) {
+    a = 127 - a;
+    b = 127 - b;
+  }
+  const int c = 126 - a - b;
+  const double t = UnitNormalTable::at(p & 0x1FFF);
+  Vec3d<double> n(a * t, b * t, c * t);
+  if (p & 0x8000) n.x = -n.x;
+  if (p & 0x4000) n.y = -n.y;
+  if (p & 0x2000) n.z = -n.z;
+  return n;
+}
+
+}  // namespace YV_1_1

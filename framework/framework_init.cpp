@@ -1,0 +1,20 @@
+// Start-up work of the framework library, in one place and in a fixed order. The library
+// stays loaded for the life of the process.
+#include "yvbase/module.h"
+#include "yvbase/basenode.h"
+#include "yvbase/uzclass.h"
+#include "yvvaluetypes.h"
+
+namespace {
+
+struct FrameworkStartup {
+  FrameworkStartup() {
+    YV_1_1::frameworkModule();
+    YV_1_1::BaseNode::Class();
+    YV_1_1::UnitNormalTable::build();
+  }
+};
+
+const FrameworkStartup g_frameworkStartup;
+
+}  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// The few Win32 types that appear in the public API, with the widths the API relies on.
+#include <cstdint>
+
+using BOOL = int;
+using DWORD = std::uint32_t;
+using UINT = unsigned int;
+using WORD = std::uint16_t;
+using BYTE = std::uint8_t;
+using LONG = std::int32_t;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;   // a module's load base address
+using HMODULE = HINSTANCE;
+struct HWND__;
+using HWND = HWND__*;             // opaque handle from the platform's handle table
+struct HICON__;
+using HICON = HICON__*;           // opaque handle from the platform's handle table
+
+struct POINT {
+  LONG x = 0;
+  LONG y = 0;
+};
+
+struct RECT {
+  LONG left = 0;
+  LONG top = 0;
+  LONG right = 0;
+  LONG bottom = 0;
+};
