@@ -129,11 +129,14 @@ class ModuleLoad : public ::testing::Test {
 
 enum class Deinit { None, OnMainLoop, OnCaller };
 
+enum class MainLoop { Offered, None, StopsBeforeUnload };
+
 struct Setting {
   const char* name;
-  int hostType;         // NoHost: stand-alone
-  bool standsAlone;     // registers, takes the UI thread, holds the blocks
-  Deinit deinit;        // where the exit notification and clean-up run at unload
+  int hostType;       // NoHost: stand-alone
+  MainLoop mainLoop;  // what the framework offers as its main-loop thread
+  bool standsAlone;   // registers, holds the blocks (and takes an offered main-loop thread)
+  Deinit deinit;      // where the exit notification and clean-up run at unload
 };
 
 class ModuleSettings : public ModuleLoad, public ::testing::WithParamInterface<Setting> {};
@@ -141,6 +144,7 @@ class ModuleSettings : public ModuleLoad, public ::testing::WithParamInterface<S
 TEST_P(ModuleSettings, LoadAndUnload) {
   const Setting& s = GetParam();
   registerHost(s.hostType);
+  if (s.mainLoop == MainLoop::None) models_->setMainThreadAlternative(nullptr);
   ASSERT_NE(load(), nullptr);
 
   const AppInterface* app = moduleApp();
@@ -157,14 +161,16 @@ TEST_P(ModuleSettings, LoadAndUnload) {
   EXPECT_EQ(progressBlocks(), blocks);
   EXPECT_EQ(uZ::DlgBaseBlock::blockCount(), blocks);
   EXPECT_EQ(uZ::AutoSaveBlocker::blockCount(), blocks);
-  if (s.standsAlone) {
+  if (s.standsAlone && s.mainLoop != MainLoop::None) {
     EXPECT_EQ(uZ::MainThreadIdContainer::mainThreadID.load(), loop_->getThreadID());
     EXPECT_TRUE(waitFor([&] { return threadOf(app, Op::InitTimers) != 0; }));
     EXPECT_EQ(threadOf(app, Op::InitTimers), loop_->getThreadID());
   } else {
     EXPECT_EQ(uZ::MainThreadIdContainer::mainThreadID.load(), 0u);
     EXPECT_EQ(loop_->queuedCount(), 0u);
+    EXPECT_EQ(threadOf(app, Op::InitTimers), 0u);
   }
+  if (s.mainLoop == MainLoop::StopsBeforeUnload) loop_->stop();
 
   const auto start = Clock::now();
   unload();
@@ -207,13 +213,17 @@ TEST_P(ModuleSettings, LoadAndUnload) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ModuleSettings,
-    ::testing::Values(Setting{"StandAlone", NoHost, true, Deinit::OnMainLoop},
-                      Setting{"HostType1", AppInterface::AppTypeHost, false, Deinit::None},
+    ::testing::Values(Setting{"StandAlone", NoHost, MainLoop::Offered, true, Deinit::OnMainLoop},
+                      Setting{"HostType1", AppInterface::AppTypeHost, MainLoop::Offered, false, Deinit::None},
                       // A registered application of type 0 counts as none at start-up.
-                      Setting{"HostType0", AppInterface::AppTypeNone, true, Deinit::OnMainLoop},
+                      Setting{"HostType0", AppInterface::AppTypeNone, MainLoop::Offered, true, Deinit::OnMainLoop},
                       // Any other type stops start-up, but not shut-down; the library never
                       // took a main-loop thread, so the de-initialisation runs directly.
-                      Setting{"HostType3", 3, false, Deinit::OnCaller}),
+                      Setting{"HostType3", 3, MainLoop::Offered, false, Deinit::OnCaller},
+                      // Without a (live) main-loop thread the de-initialisation runs directly.
+                      Setting{"StandAloneNoMainLoop", NoHost, MainLoop::None, true, Deinit::OnCaller},
+                      Setting{"StandAloneMainLoopStopped", NoHost, MainLoop::StopsBeforeUnload, true,
+                              Deinit::OnCaller}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Unloading ----
