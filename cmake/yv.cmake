@@ -11,9 +11,11 @@ function(yv_glob_sources out)
 endfunction()
 
 # A library that is dlclose'd must really go away: no GNU-unique symbols keep it mapped.
+# Bound at load (-z now), so that code of it running on another thread while it is being
+# unloaded never enters the dynamic loader to resolve a symbol.
 function(yv_unloadable target)
   target_compile_options(${target} PRIVATE -fno-gnu-unique)
-  target_link_options(${target} PRIVATE -Wl,-z,defs)
+  target_link_options(${target} PRIVATE -Wl,-z,defs -Wl,-z,now)
 endfunction()
 
 # One test executable per subsystem, labelled with it.

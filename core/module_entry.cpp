@@ -1,8 +1,22 @@
-// Start-up and shut-down of the interfaces library. Every static initialiser of the module
-// lives in this file, in its fixed order, and the file ends with the module-entry object.
+// Start-up and shut-down of the interfaces library.
+//
+// Every static initialiser of the library lives in this file and runs in the fixed order
+// below; the file ends with the module-entry object, whose constructor runs process attach
+// and whose destructor runs process detach. No other file of the library may have a
+// namespace-scope dynamic initialiser (a test checks the object files): statics elsewhere
+// are function-local and are forced here, in their step, so that they exist before attach
+// and are destroyed after detach, in reverse order of creation.
+#include <atomic>
+#include <new>
+
+#include "core/interfacesapp.h"
+#include "core/module_globals.h"
 #include "platform/export.h"
+#include "platform/mfc.h"
 #include "platform/module.h"
-#include "yvbase/module.h"
+#include "platform/win32types.h"
+#include "uzlib/models.h"
+#include "yvvaluetypes.h"
 
 namespace YV_1_1 {
 
@@ -11,6 +25,158 @@ Module& theModule() {
   return module;
 }
 
+uZ::Models* theModels() { return uZ::Models::instance(); }
+
+uZ::AppInterface* theMainApp() { return theModels()->getMainApp(); }
+
 }  // namespace YV_1_1
 
-extern "C" YV_API int yvModuleAttachStatus() { return 1; }
+namespace {
+
+using uZ::CDorvu_InterfacesApp;
+
+// Module-level state; all constant-initialised.
+AFX_EXTENSION_MODULE s_extensionModule;
+CDorvu_InterfacesApp* s_app = nullptr;
+HINSTANCE s_instance = nullptr;
+// 1 after a successful attach, 0 after a refused one; yvModuleAttachStatus() reports it.
+constinit std::atomic<int> s_attachStatus{1};
+
+// ---- The static initialisers, steps 1 to 9, in load order ----
+
+void step1_appPackageClass() {
+  // The class descriptor of the API-1.1 app package (apps/: AppPackage_1_1::Class()).
+}
+
+void step2_appPackageCreator() {
+  // The API-1.1 package creator: register its clean-up, then register it with
+  // AppPackageFactory under version 1.1.0.0.0 (apps/).
+}
+
+void step3_runtimeStatics() {
+  // MFC runtime statics. The extension-module record and the application pointer above
+  // are constant-initialised; the MFC stand-in keeps its own state in the platform
+  // library. Nothing to build here.
+}
+
+void step4_unitNormalTable() {
+  // Already filled when the framework library loaded; the call then does nothing.
+  YV_1_1::UnitNormalTable::build();
+}
+
+void step5_typeNameAliases() {
+  // The type-name alias registry: its two maps, then its critical section with spin
+  // count 4000 (attrcontainer/: force the registry's instance here).
+}
+
+void step6_classDescriptors() {
+  // The run-time class descriptors, by calling each Class() in this order:
+  //   YVAppHost, YVAppHost::YVAppHostImpl,
+  //   (SmartPtr<AttrContainer>::NIL: constant-initialised and constantly destroyed, no
+  //    clean-up to register),
+  //   YVEventDispatcher, YVEventDispatcher::YVEventDispatcherImpl, YVPointCloud,
+  //   YVPointSelection, YVScan, YVView, YVView3d, YVView3d::YVView3dImpl,
+  //   YVView3dOffScreen, YVView3dOffScreen::YVView3dOffScreenImpl, YVView::YVViewImpl,
+  //   YVWorkspace, YVWorkspace::YVWorkspaceImpl, TaskManagerEventPropagator, YVEvent,
+  //   YVKeyEvent, YVMouseEvent, YVMouseWheelEvent, YVTaskEvent, YVViewEvent,
+  //   YVWorkspaceEvent, YVAppHostEventListener, YVEventListener, YVViewEventListener,
+  //   YVWorkspaceEventListener, YVCamera, YVCamera::YVCameraImpl, YVOverlay3D,
+  //   YVRenderable3D, YVSceneNode3D, YVTask, YVTaskAdapter.
+  // Each class adds its call here when it is written.
+}
+
+void step7_taskAdapterInputTable() {
+  // The task adapter's input table: only its end entry (a zero and two empty strings)
+  // (host/: force the table here).
+}
+
+void step8_iteratorClasses() {
+  // The descriptors of YVBlockSelectionIterator, YVPointCloudIterator, YVPointIterator,
+  // YVScanIterator and YVSpatialSelectionIterator (workspace/).
+}
+
+void step9_appManagerStatics() {
+  // The app manager's classes and statics: its list-box item class, AppManager and its
+  // singleton pointer, the AppManifest key table, the package classes, the package
+  // file-name constants ("qpk", "AppManifest.xml", "AppIcon.ico") and the dialog
+  // classes (apps/).
+}
+
+struct StaticInitialisers {
+  StaticInitialisers() {
+    // The Module comes first (every descriptor registers with it, and it must be destroyed
+    // after all of them); the first descriptor would create it, this keeps it first
+    // whatever the steps hold.
+    YV_1_1::theModule();
+    step1_appPackageClass();
+    step2_appPackageCreator();
+    step3_runtimeStatics();
+    step4_unitNormalTable();
+    step5_typeNameAliases();
+    step6_classDescriptors();
+    step7_taskAdapterInputTable();
+    step8_iteratorClasses();
+    step9_appManagerStatics();
+  }
+};
+
+BOOL processAttach(HINSTANCE instance) {
+  if (s_app != nullptr) return FALSE;  // attached already
+  s_extensionModule = AFX_EXTENSION_MODULE{};
+  if (!AfxInitExtensionModule(s_extensionModule, instance)) return FALSE;
+  s_app = new (std::nothrow) CDorvu_InterfacesApp(s_extensionModule);
+  if (s_app == nullptr) return FALSE;
+  if (!YV_1_1::theModule().internalInit(instance)) return FALSE;
+  s_app->onInit();
+  return TRUE;
+}
+
+BOOL processDetach() {
+  // After a refused attach the object may be missing, or exist without onInit having run.
+  if (s_app != nullptr) {
+    s_app->onExit();
+    delete s_app;
+  }
+  s_app = nullptr;
+  AfxTermExtensionModule(s_extensionModule, FALSE);
+  YV_1_1::theModule().internalTerm();
+  return TRUE;
+}
+
+}  // namespace
+
+// The module's entry point: process attach after the static initialisers, process detach
+// before the static destructors. Exported so that tests can run the steps directly.
+extern "C" YV_API BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+  try {
+    switch (reason) {
+      case DLL_PROCESS_ATTACH:
+        return processAttach(instance);
+      case DLL_PROCESS_DETACH:
+        return processDetach();
+      default:
+        return TRUE;
+    }
+  } catch (...) {
+    return FALSE;  // nothing leaves the entry point
+  }
+}
+
+// 0 when the loader's attach was refused; the loader then closes the library again.
+extern "C" YV_API int yvModuleAttachStatus() { return s_attachStatus.load(std::memory_order_acquire); }
+
+namespace {
+
+struct ModuleEntry {
+  ModuleEntry() {
+    s_instance = yvplatform::thisModuleHandle();
+    s_attachStatus.store(DllMain(s_instance, DLL_PROCESS_ATTACH, nullptr) ? 1 : 0, std::memory_order_release);
+  }
+  ~ModuleEntry() { DllMain(s_instance, DLL_PROCESS_DETACH, nullptr); }
+};
+
+// In this order: the static initialisers, then the module entry (last in the file).
+const StaticInitialisers s_staticInitialisers;
+const ModuleEntry s_moduleEntry;
+
+}  // namespace

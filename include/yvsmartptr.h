@@ -35,7 +35,10 @@ class SmartPtr {
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>>>
   SmartPtr(SmartPtr<U>&& o) noexcept : p_(o.release()) {}
 
-  ~SmartPtr() { releasePtr(p_); }
+  // constexpr so that an empty static (NIL) needs no clean-up registered at load.
+  constexpr ~SmartPtr() {
+    if (p_) releasePtr(p_);
+  }
 
   SmartPtr& operator=(const SmartPtr& o) noexcept {
     T* fresh = ctorPtr(o.p_);  // the new reference first: self-assignment is harmless
@@ -97,8 +100,9 @@ class SmartPtr {
   T* p_;
 };
 
+// Constant-initialised and constantly destroyed: no module runs code for it at load or unload.
 template <class T>
-const SmartPtr<T> SmartPtr<T>::NIL{};
+constexpr SmartPtr<T> SmartPtr<T>::NIL{};
 
 template <class T, class U>
 bool operator==(const SmartPtr<T>& a, const SmartPtr<U>& b) noexcept {

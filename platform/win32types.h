@@ -8,6 +8,13 @@ using UINT = unsigned int;
 using WORD = std::uint16_t;
 using BYTE = std::uint8_t;
 using LONG = std::int32_t;
+using LPVOID = void*;
+
+// Reasons of a module's entry point.
+constexpr DWORD DLL_PROCESS_DETACH = 0;
+constexpr DWORD DLL_PROCESS_ATTACH = 1;
+constexpr DWORD DLL_THREAD_ATTACH = 2;
+constexpr DWORD DLL_THREAD_DETACH = 3;
 
 #ifndef TRUE
 #define TRUE 1

@@ -46,6 +46,12 @@ class UZ_API BaseNode : public VisitorCore {
     }
   }
 
+  // One reference less without the release rule, for an owner that pinned the object with
+  // addReference and destroys it itself.
+  static void unpinReference(const BaseNode* node) noexcept {
+    if (node) node->refCount_.fetch_sub(1, std::memory_order_acq_rel);
+  }
+
  private:
   mutable std::atomic<std::int32_t> refCount_;
 };

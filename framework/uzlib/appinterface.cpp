@@ -1,0 +1,90 @@
+#include "uzlib/appinterface.h"
+
+#include <utility>
+
+#include "platform/sync.h"
+#include "yvbase/module.h"
+
+namespace uZv7m5p1i3199t0 {
+namespace {
+
+struct Trace {
+  std::mutex lock;
+  std::vector<AppInterface::LifecycleEvent> events;
+  AppInterface::LifecycleHook hook;
+};
+
+Trace& trace() {
+  static Trace* t = new Trace();  // outlives every application object, also at exit
+  return *t;
+}
+
+}  // namespace
+
+UZ_IMPLEMENT_CLASS(AppInterface, L"AppInterface", AttrContainer, frameworkModule())
+
+AppInterface::AppInterface(CreateType type, const AttrContainer* source) : AttrContainer(type, source) {}
+
+AppInterface::~AppInterface() { lifecycle(LifecycleOp::Destroyed); }
+
+void AppInterface::init(CreateType, const AttrContainer*) {
+  initialised_.store(true, std::memory_order_release);
+  lifecycle(LifecycleOp::Init);
+}
+
+void AppInterface::initTimers() {
+  timersRunning_.store(true, std::memory_order_release);
+  lifecycle(LifecycleOp::InitTimers);
+}
+
+void AppInterface::onInformExit() { lifecycle(LifecycleOp::InformExit); }
+
+void AppInterface::cleanUp() {
+  timersRunning_.store(false, std::memory_order_release);
+  initialised_.store(false, std::memory_order_release);
+  lifecycle(LifecycleOp::CleanUp);
+}
+
+void AppInterface::setStatusText(const String& text) {
+  std::lock_guard<std::mutex> lock(statusLock_);
+  statusText_ = text;
+}
+
+String AppInterface::getStatusText() const {
+  std::lock_guard<std::mutex> lock(statusLock_);
+  return statusText_;
+}
+
+void AppInterface::lifecycle(LifecycleOp op) const {
+  LifecycleHook hook;
+  {
+    Trace& t = trace();
+    std::lock_guard<std::mutex> lock(t.lock);
+    t.events.push_back({op, this, getAppType(), yvplatform::GetCurrentThreadId()});
+    hook = t.hook;
+  }
+  if (hook) hook(op, *this);
+}
+
+std::vector<AppInterface::LifecycleEvent> AppInterface::lifecycleEvents() {
+  Trace& t = trace();
+  std::lock_guard<std::mutex> lock(t.lock);
+  return t.events;
+}
+
+void AppInterface::clearLifecycleEvents() {
+  Trace& t = trace();
+  std::lock_guard<std::mutex> lock(t.lock);
+  t.events.clear();
+}
+
+void AppInterface::setLifecycleHook(LifecycleHook hook) {
+  LifecycleHook old;
+  {
+    Trace& t = trace();
+    std::lock_guard<std::mutex> lock(t.lock);
+    old = std::exchange(t.hook, std::move(hook));
+  }
+}
+
+}  // namespace uZv7m5p1i3199t0

@@ -1,0 +1,72 @@
+#pragma once
+// The framework's application object. The host registers its own (type 1); a library that
+// runs without a host registers one of its own. Its operations are the framework's; an
+// application overrides only what it must.
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/export.h"
+#include "platform/win32types.h"
+#include "uzlib/attrcontainer.h"
+#include "yvbase/string.h"
+
+namespace uZv7m5p1i3199t0 {
+
+class UZ_API AppInterface : public AttrContainer {
+  UZ_DECLARE_CLASS()
+ public:
+  // Application types the system tells apart: 0 none given, 1 the host application,
+  // 6 the interfaces library running without a host.
+  enum AppType : int { AppTypeNone = 0, AppTypeHost = 1, AppTypeInterfaces = 6 };
+
+  explicit AppInterface(CreateType type = CreateNew, const AttrContainer* source = nullptr);
+  AppInterface(const AppInterface&) = delete;
+  AppInterface& operator=(const AppInterface&) = delete;
+  ~AppInterface() override;
+
+  int getAppType() const noexcept { return appType_.load(std::memory_order_acquire); }
+  void setAppType(int type) noexcept { appType_.store(type, std::memory_order_release); }
+
+  // Prepares the application part (every application, also inside the host).
+  virtual void init(CreateType type = CreateNew, const AttrContainer* source = nullptr);
+  // Starts the application's timers; runs on the UI thread.
+  virtual void initTimers();
+  // Tells the application that the process is about to end.
+  virtual void onInformExit();
+  // Releases what init and initTimers set up.
+  virtual void cleanUp();
+  // The text of the status line.
+  virtual void setStatusText(const String& text);
+
+  String getStatusText() const;
+  bool isInitialised() const noexcept { return initialised_.load(std::memory_order_acquire); }
+  bool timersRunning() const noexcept { return timersRunning_.load(std::memory_order_acquire); }
+
+  // Test hooks: every lifecycle operation of every application object is recorded (with
+  // the object, its type then and the calling thread) and then handed to the hook, which
+  // may block to stand for a slow operation.
+  enum class LifecycleOp { Init, InitTimers, InformExit, CleanUp, Destroyed };
+  struct LifecycleEvent {
+    LifecycleOp op;
+    const AppInterface* app;
+    int appType;
+    DWORD threadId;
+  };
+  using LifecycleHook = std::function<void(LifecycleOp, const AppInterface&)>;
+  static std::vector<LifecycleEvent> lifecycleEvents();
+  static void clearLifecycleEvents();
+  static void setLifecycleHook(LifecycleHook hook);
+
+ private:
+  void lifecycle(LifecycleOp op) const;
+
+  std::atomic<int> appType_{AppTypeNone};
+  std::atomic<bool> initialised_{false};
+  std::atomic<bool> timersRunning_{false};
+  mutable std::mutex statusLock_;
+  String statusText_;
+};
+
+}  // namespace uZv7m5p1i3199t0

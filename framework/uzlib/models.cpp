@@ -1,0 +1,141 @@
+#include "uzlib/models.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "yvbase/module.h"
+
+namespace uZv7m5p1i3199t0 {
+
+UZ_IMPLEMENT_CLASS(Models, L"Models", BaseNode, frameworkModule())
+
+constinit Models* Models::list = nullptr;
+
+Models* Models::instance() {
+  if (list == nullptr) {
+    auto* models = new Models();
+    list = models;
+    BaseNode::addReference(models);  // never freed by reference counting
+    models->init(CreateNew, nullptr);
+  }
+  return list;
+}
+
+Models::Models() = default;
+Models::~Models() = default;
+
+void Models::init(CreateType, const BaseNode*) {
+  std::lock_guard<std::mutex> lock(lock_);
+  initialised_ = true;
+}
+
+bool Models::isInitialised() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return initialised_;
+}
+
+void Models::addApp(AppInterface* app, bool asMain) {
+  if (app == nullptr) return;
+  std::lock_guard<std::mutex> lock(lock_);
+  for (const auto& a : apps_)
+    if (a.get() == app) return;
+  if (asMain) {
+    apps_.insert(apps_.begin(), SmartPtr<AppInterface>(app));
+  } else {
+    apps_.emplace_back(app);
+  }
+}
+
+bool Models::rmApp(AppInterface* app) {
+  SmartPtr<AppInterface> removed;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    auto it = std::find_if(apps_.begin(), apps_.end(), [&](const auto& a) { return a.get() == app; });
+    if (it == apps_.end()) return false;
+    removed = std::move(*it);
+    apps_.erase(it);
+  }
+  return true;  // the reference goes here, outside the lock
+}
+
+AppInterface* Models::getMainApp() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return apps_.empty() ? nullptr : apps_.front().get();
+}
+
+std::vector<AppInterface*> Models::registeredApps() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  std::vector<AppInterface*> out;
+  for (const auto& a : apps_) out.push_back(a.get());
+  return out;
+}
+
+SmartPtr<MainLoopThread> Models::inqMainThreadAlternative() {
+  SmartPtr<MainLoopThread> thread;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!mainLoop_ && !mainLoopFixed_) mainLoop_ = SmartPtr<MainLoopThread>(new MainLoopThread());
+    thread = mainLoop_;
+  }
+  if (thread) thread->start();  // outside the lock: start waits for the new thread
+  return thread;
+}
+
+void Models::setMainThreadAlternative(SmartPtr<MainLoopThread> thread) {
+  SmartPtr<MainLoopThread> old;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    old = std::exchange(mainLoop_, std::move(thread));
+    mainLoopFixed_ = true;
+  }
+}
+
+void Models::resetMainThreadAlternative() {
+  SmartPtr<MainLoopThread> old;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    old = std::move(mainLoop_);
+    mainLoop_.reset();
+    mainLoopFixed_ = false;
+  }
+  if (old) old->stop();
+}
+
+void Models::appendLogMsgExt(const String& text, int level, const char* sourceFile, int line, const char* function) {
+  LogSink sink;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    sink = logSink_;
+  }
+  if (!sink) return;
+  LogLine entry;
+  entry.text = text;
+  entry.level = level;
+  entry.sourceFile = sourceFile ? sourceFile : "";
+  entry.line = line;
+  entry.function = function ? function : "";
+  sink(entry);
+}
+
+void Models::logCustomizedMsgOnline(std::string name, std::map<std::string, std::string> fields) {
+  UsageSink sink;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    sink = usageSink_;
+  }
+  if (sink) sink(name, fields);
+}
+
+void Models::setLogSink(LogSink sink) {
+  LogSink old;
+  std::lock_guard<std::mutex> lock(lock_);
+  old = std::exchange(logSink_, std::move(sink));
+}
+
+void Models::setUsageSink(UsageSink sink) {
+  UsageSink old;
+  std::lock_guard<std::mutex> lock(lock_);
+  old = std::exchange(usageSink_, std::move(sink));
+}
+
+}  // namespace uZv7m5p1i3199t0

@@ -1,0 +1,85 @@
+#pragma once
+// The framework's registry: the registered application objects, the main-loop thread, and
+// the sinks of log lines and usage records. One per process (Models::list), created by
+// whoever needs it first and never freed.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/export.h"
+#include "uzlib/appinterface.h"
+#include "uzlib/mainloopthread.h"
+#include "yvbase/basenode.h"
+#include "yvbase/string.h"
+#include "yvbase/uzclass.h"
+#include "yvsmartptr.h"
+
+namespace uZv7m5p1i3199t0 {
+
+class UZ_API Models : public BaseNode {
+  UZ_DECLARE_CLASS()
+ public:
+  // The singleton; null until someone creates it. Creation is not guarded: it happens
+  // during start-up, before threads use it.
+  static Models* list;
+  // Creates the singleton the way every creator does (one pinned reference, init) when
+  // it does not exist yet; returns it.
+  static Models* instance();
+
+  Models();
+  Models(const Models&) = delete;
+  Models& operator=(const Models&) = delete;
+  ~Models() override;
+
+  virtual void init(CreateType type = CreateNew, const BaseNode* source = nullptr);
+  bool isInitialised() const;
+
+  // Application objects. The main application is the one added with asMain, else the
+  // first one added. Adding an application twice does nothing.
+  void addApp(AppInterface* app, bool asMain);
+  // False when the application was not registered.
+  bool rmApp(AppInterface* app);
+  AppInterface* getMainApp() const;
+  std::vector<AppInterface*> registeredApps() const;
+
+  // The framework's main-loop thread, started on first request; null when none is offered.
+  SmartPtr<MainLoopThread> inqMainThreadAlternative();
+  // Test hook: from now on offer this thread (null: offer none).
+  void setMainThreadAlternative(SmartPtr<MainLoopThread> thread);
+  // Test hook: back to a main-loop thread started on the next request. The current one
+  // is stopped.
+  void resetMainThreadAlternative();
+
+  // A log line: text, level, source file, line and function (either may be null / 0).
+  struct LogLine {
+    String text;
+    int level = 0;
+    std::string sourceFile;
+    int line = 0;
+    std::string function;
+  };
+  using LogSink = std::function<void(const LogLine&)>;
+  using UsageSink = std::function<void(const std::string& name, const std::map<std::string, std::string>& fields)>;
+
+  void appendLogMsgExt(const String& text, int level, const char* sourceFile, int line, const char* function);
+  void logCustomizedMsgOnline(std::string name, std::map<std::string, std::string> fields);
+
+  // Where log lines and usage records go (the host writes them to files, tests keep them
+  // in memory). Without a sink they are dropped. Sinks are called without a lock held.
+  void setLogSink(LogSink sink);
+  void setUsageSink(UsageSink sink);
+
+ private:
+  mutable std::mutex lock_;
+  bool initialised_ = false;
+  std::vector<SmartPtr<AppInterface>> apps_;  // the main application first
+  SmartPtr<MainLoopThread> mainLoop_;
+  bool mainLoopFixed_ = false;
+  LogSink logSink_;
+  UsageSink usageSink_;
+};
+
+}  // namespace uZv7m5p1i3199t0
