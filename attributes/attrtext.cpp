@@ -99,7 +99,9 @@ bool readElement(String& text, E& e) {
 template <class E, class Add>
 void readSequence(String& text, Add add) {
   wchar_t brace;
-  text.extract(brace);  // the opening brace, taken without a test
+  // The opening brace, taken without a test once the white space in front is skipped.
+  text.eatwhite();
+  text.extract(brace);
   for (;;) {
     if (text.isEmpty()) return;
     text.eatwhite();
