@@ -228,6 +228,7 @@ bool Attr<T>::operator==(const Attribute& other) const {
 
 template <class T>
 bool Attr<T>::checkToChange(const T& value, Observer* changer, void* data) {
+  setLastChangeRefused(false);
   const ParamsEx* p = getParams();
   if (!p || !(p->flags & ParamsEx::ToChangeEnabled) || p->toChange.empty()) return true;
   addNotifyInfo(SmartPtr<ObserverInfo>(new NewValueInfo<T>(&value)));

@@ -60,6 +60,38 @@ bool readComponents(String& text, V& v) {
   return true;
 }
 
+// Packs a normal read from a text. Truncating after the scaling can land one step below the
+// field that an unpacked normal came from (4.9999... gives 4, and 63.9999... misses the
+// fold at 64); when an encoding one step away in the unfolded fields unpacks to exactly the
+// normal read, that encoding is the one the text was written from.
+PackedNormal packReadNormal(const Vec3d<double>& n) {
+  const std::uint16_t packed = PackedNormal::pack(n);
+  const auto unpacksTo = [&](std::uint16_t bits) {
+    const Vec3d<double> u = PackedNormal::unpack(bits);
+    return u.x == n.x && u.y == n.y && u.z == n.z;
+  };
+  if (unpacksTo(packed)) return PackedNormal(packed);
+  const int signs = packed & 0xE000;
+  int x = (packed >> 7) & 0x3F, y = packed & 0x7F;
+  if (x + y >= 127) {
+    x = 127 - x;
+    y = 127 - y;
+  }
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      int fx = x + dx, fy = y + dy;
+      if (fx < 0 || fy < 0 || fx + fy > 126) continue;
+      if (fx >= 64) {
+        fx = 127 - fx;
+        fy = 127 - fy;
+      }
+      const auto bits = static_cast<std::uint16_t>(signs | (fx << 7) | fy);
+      if (unpacksTo(bits)) return PackedNormal(bits);
+    }
+  }
+  return PackedNormal(packed);
+}
+
 bool readScanPoint(String& text, ScanPoint& p) {
   Vec3d<float> pos = p.getPosition();
   const bool havePos = readComponents(text, pos);
@@ -67,7 +99,7 @@ bool readScanPoint(String& text, ScanPoint& p) {
   if (!havePos) return false;
   Vec3d<double> n;
   if (!readComponents(text, n)) return false;
-  p.setNormal(PackedNormal(n));
+  p.setNormal(packReadNormal(n));
   Vec4d<std::uint8_t> g = p.getColorGroup();
   bool haveGroup = true;
   for (unsigned i = 0; i < 4 && haveGroup; ++i) {

@@ -8,9 +8,10 @@
 // escaped. Matrices: the 16 components joined by ", ".
 //
 // Reading skips white space before each component (and one ',' before a number, which lets
-// a matrix text read back). A vector ends at "}", at the end of the text, or at the first
-// element that cannot be read whole; that element is not appended. A component that
-// cannot be read keeps its value.
+// a matrix text read back). A vector skips white space, takes one character as its opening
+// brace and ends at "}", at the end of the text, or at the first element that cannot be
+// read whole; that element is not appended. A component that cannot be read keeps its
+// value.
 #include <set>
 #include <vector>
 

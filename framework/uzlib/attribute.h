@@ -70,7 +70,7 @@ class UZ_API Attribute : public Observer {
   unsigned getAttrFlags() const noexcept { return flags_; }
   void setAttrFlags(unsigned flags) noexcept { flags_ = flags; }
 
-  // Whether the last change through the veto check of this attribute was refused.
+  // Whether the last veto check of this attribute refused its change.
   bool lastChangeRefused() const noexcept { return changeRefused_; }
 
   // Framework-wide states.

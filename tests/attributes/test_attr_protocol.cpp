@@ -52,6 +52,10 @@ TEST_F(Protocol, RefusedChangeKeepsTheOldValueAndTellsTheCaller) {
   EXPECT_EQ(a->notifyInfoCount(), 0u);  // proposal and refusal removed
 
   // The virtual setValue keeps its silent form; the refusal is still recorded.
+  veto.refuse = false;
+  a->setValue(one, nullptr, nullptr);
+  EXPECT_FALSE(a->lastChangeRefused());
+  veto.refuse = true;
   a->setValue(two, nullptr, nullptr);
   EXPECT_TRUE(a->lastChangeRefused());
   EXPECT_EQ(a->valueHolder()->value, 1.0);
@@ -60,7 +64,7 @@ TEST_F(Protocol, RefusedChangeKeepsTheOldValueAndTellsTheCaller) {
   veto.refuse = false;
   EXPECT_TRUE(a->trySetValue(two, nullptr, nullptr));
   EXPECT_EQ(a->valueHolder()->value, 2.0);
-  EXPECT_EQ(changed.notified, 1);
+  EXPECT_EQ(changed.notified, 2);
   EXPECT_EQ(changed.lastText.view(), L"2");
   EXPECT_EQ(a->notifyInfoCount(), 0u);  // the change notification dropped the proposal
 }

@@ -110,13 +110,15 @@ TEST(AttrText, FormsTheReadersRelyOn) {
 }
 
 TEST(AttrText, PackedNormalsSurviveTheirUnpackedText) {
-  // Every normal without a sign bit on a zero component reads back to its bits.
+  // Every encoding whose sign bits agree with the signs of its vector reads back to its
+  // bits (a sign bit on a zero component, or a fold that makes z negative, cannot).
   const ScanPoint base;
   int checked = 0;
-  for (unsigned bits = 0; bits < 0x10000; bits += 7) {
+  for (unsigned bits = 0; bits < 0x10000; ++bits) {
     const Vec3d<double> n = PackedNormal::unpack(static_cast<std::uint16_t>(bits));
-    if ((n.x == 0 && (bits & 0x8000)) || (n.y == 0 && (bits & 0x4000)) || (n.z == 0 && (bits & 0x2000))) continue;
-    if (PackedNormal::pack(n) != bits) continue;  // not a canonical encoding of its vector
+    if ((n.x < 0) != ((bits & 0x8000) != 0) || (n.y < 0) != ((bits & 0x4000) != 0) ||
+        (n.z < 0) != ((bits & 0x2000) != 0))
+      continue;
     ScanPoint p = base;
     p.setNormal(PackedNormal(static_cast<std::uint16_t>(bits)));
     String t;
@@ -126,7 +128,7 @@ TEST(AttrText, PackedNormalsSurviveTheirUnpackedText) {
     ASSERT_EQ(q.getNormal().value(), bits) << t.stringUTF8();
     ++checked;
   }
-  EXPECT_GT(checked, 5000);
+  EXPECT_GT(checked, 60000) << checked;
 }
 
 TEST(AttrText, AssignmentAcrossKindsGoesThroughTheText) {
