@@ -297,6 +297,10 @@ TEST_F(Protocol, StringValuesShareTheirBody) {
   }
   EXPECT_EQ(emptyBody->refCount(), emptyRefs);
   EXPECT_EQ(attrStringValue(nullptr).body(), emptyBody);
+  const String name(L"name");
+  auto s = makeAttr(&name);
+  EXPECT_EQ(attrStringValue(s.get()).body(), name.body());
+  EXPECT_EQ(attrStringValue(makeAttr<int>().get()).body(), emptyBody);  // not a text attribute
 }
 
 TEST_F(Protocol, MemoryStaysWithWhoeverSetsNoDelete) {
