@@ -8,7 +8,8 @@
 // that is missing somewhere fails to compile or to link instead of being skipped.
 //
 // The name is the value type's part of the run-time class name: Attr<T> registers as
-// "Attr<" name ">", NewValueInfo<T> as "NewValueInfo<" name ">".
+// "Attr<" name ">", NewValueInfo<T> as "NewValueInfo<" name ">". The public API passes a
+// vector kind std::vector<E> as YVArray<E>; every other type travels as it is.
 #include <cstddef>
 #include <set>
 #include <vector>
