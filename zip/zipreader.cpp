@@ -192,13 +192,13 @@ ZipResult ZipArchiveReader::entryInfo(int index, ZipEntryInfo* info) {
   if (index < -1 || index >= count) return ZR_ARGS;
   closeEntry();
   currentEntry_ = -1;
-  if (index == cachedIndex_) {
-    *info = cachedInfo_;
-    return ZR_OK;
-  }
   if (index == -1) {
     *info = ZipEntryInfo{};
     info->index = static_cast<std::int32_t>(count);
+    return ZR_OK;
+  }
+  if (index == cachedIndex_) {
+    *info = cachedInfo_;
     return ZR_OK;
   }
   CentralRecord r;
