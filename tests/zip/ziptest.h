@@ -111,21 +111,30 @@ inline bool onPath(const std::string& program) {
   return false;
 }
 
-// Runs a program found on PATH with exactly these arguments (no shell); stdin from
-// stdinPath or /dev/null; stdout to stdoutPath when given, else captured with stderr.
-inline RunResult run(const std::vector<std::string>& args, const std::string& stdinPath = "",
-                     const std::string& stdoutPath = "") {
+struct RunOptions {
+  std::string stdinPath;   // default /dev/null
+  std::string stdoutPath;  // default: captured
+  std::string cwd;
+  bool captureStderr = true;  // else discarded
+};
+
+// Runs a program found on PATH with exactly these arguments (no shell).
+inline RunResult run(const std::vector<std::string>& args, const RunOptions& o = {}) {
   RunResult result;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY, 0);
-  if (stdoutPath.empty())
+  if (!o.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, o.cwd.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, o.stdinPath.empty() ? "/dev/null" : o.stdinPath.c_str(), O_RDONLY, 0);
+  if (o.stdoutPath.empty())
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   else
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addopen(&actions, 1, o.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (o.captureStderr)
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
