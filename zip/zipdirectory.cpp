@@ -38,6 +38,7 @@ std::unique_ptr<ZipStream> ZipStream::fromMemory(const unsigned char* block, std
 
 bool ZipStream::readAt(std::uint64_t position, void* data, std::size_t n, std::size_t* got) {
   *got = 0;
+  if (n == 0) return true;
   if (memory_ != nullptr) {
     if (position >= end_) return true;
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(end_ - position, n));
