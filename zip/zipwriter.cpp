@@ -173,7 +173,7 @@ ZipResult ZipArchiveWriter::create(void* target, std::uint32_t length, ZipSource
     }
     case ZIP_FILENAME: {
       const auto* name = static_cast<const wchar_t*>(target);
-      if (name == nullptr || name[0] == L'\0') return ZR_ARGS;
+      if (name == nullptr) return ZR_ARGS;
       ownedOut_ = FileHandle::create(yvplatform::toUtf8(name));
       if (!ownedOut_) return ZR_NOFILE;
       out_ = ownedOut_.get();
@@ -300,7 +300,7 @@ ZipResult ZipArchiveWriter::openSource(const void* source, std::uint32_t length,
   switch (kind) {
     case ZIP_FILENAME: {
       const auto* path = static_cast<const wchar_t*>(source);
-      if (path == nullptr || path[0] == L'\0') return ZR_ARGS;
+      if (path == nullptr) return ZR_ARGS;
       in_.owned = FileHandle::openForRead(yvplatform::toUtf8(path));
       if (!in_.owned) return ZR_NOFILE;
       in_.handle = in_.owned.get();

@@ -443,3 +443,32 @@ TEST(ZipWriter, CreateFailures) {
   EXPECT_EQ(writer::createArchiveFrom(nullptr, 10, 4, nullptr), nullptr);
   EXPECT_EQ(lastWriterResult(), ZR_ARGS);
 }
+
+// On a handle that already holds data the archive starts at its position; recorded
+// offsets count from the start of the file, so peers and our reader find the entries.
+TEST(ZipWriter, HandleOutputAfterExistingData) {
+  TempFolder tmp;
+  const std::string path = tmp / "stub.zip";
+  auto out = yvplatform::FileHandle::create(path);
+  const Bytes stub(100, '#');
+  ASSERT_TRUE(out->write(stub.data(), stub.size()));
+  ZipArchiveHandle* h = writer::createArchiveFrom(out.get(), 0, ZIP_HANDLE, nullptr);
+  ASSERT_NE(h, nullptr);
+  const Bytes text = sampleText(30000);
+  ASSERT_EQ(writer::addMemory(h, L"t.txt", text.data(), static_cast<std::uint32_t>(text.size())), ZR_OK);
+  ASSERT_EQ(writer::addMemory(h, L"s.zip", text.data(), 500), ZR_OK);
+  ASSERT_EQ(writer::closeArchive(h), ZR_OK);
+  out->close();
+  const Bytes b = readFile(path);
+  EXPECT_EQ(Bytes(b.begin(), b.begin() + 100), stub);
+  const auto entries = parseArchive(b);
+  ASSERT_EQ(entries.size(), 2U);
+  EXPECT_EQ(entries[0].localOffset, 100U);
+  EXPECT_EQ(entries[0].localCrc, crcOf(text));  // rewritten in place, after the stub
+  Reader r(b);
+  Bytes got;
+  EXPECT_EQ(r.content(0, &got), ZR_OK);
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(r.content(1, &got), ZR_OK);
+  EXPECT_EQ(got, Bytes(text.begin(), text.begin() + 500));
+}
