@@ -238,6 +238,11 @@ TEST_F(ZipInterop, PeersReadOurArchives) {
     EXPECT_EQ(occurrences("file security status:                           not encrypted"), entries);
     EXPECT_EQ(occurrences("A subfield with ID 0x5455 (universal time) and 5 data bytes"), entries) << info.output;
     EXPECT_EQ(occurrences("file system or operating system of origin:      NTFS"), entries);
+    // Flag bit 1 (maximum compression) reaches the central header only where the local
+    // header could be rewritten.
+    EXPECT_EQ(occurrences(std::string("compression sub-type (deflation):               ") +
+                          (descriptors ? "normal" : "maximum")),
+              static_cast<int>(files.size()) - 1);
     // Peers take the DOS field as local time: it must agree with the UT field shown in
     // local time (seconds rounded down to even).
     std::vector<std::string> dosTimes, utLocalTimes;

@@ -474,3 +474,20 @@ TEST(ZipReader, ExtractionStaysInsideTarget) {
   EXPECT_EQ(reader::setBaseDirectory(r.handle, L""), ZR_ARGS);
   EXPECT_EQ(reader::setBaseDirectory(r.handle, nullptr), ZR_ARGS);
 }
+
+// Paths have no fixed limit: a base folder far longer than 260 characters works.
+TEST(ZipReader, LongPaths) {
+  TempFolder tmp;
+  std::string base = tmp.path();
+  for (int i = 0; i < 12; ++i) base += "/" + std::string(40, static_cast<char>('a' + i));
+  ASSERT_GT(base.size(), 500U);
+  Reader r(rawArchive({entry("sub/file.txt", "deep"), entry(std::string(250, 'n'), "long name")}));
+  ASSERT_EQ(reader::setBaseDirectory(r.handle, W(base).c_str()), ZR_OK);
+  ZipEntryInfo info;
+  ASSERT_EQ(reader::getEntry(r.handle, 0, &info), ZR_OK);
+  ASSERT_EQ(reader::extractToFile(r.handle, 0, info.name), ZR_OK);
+  EXPECT_EQ(readFile(base + "/sub/file.txt"), bytesOf("deep"));
+  ASSERT_EQ(reader::getEntry(r.handle, 1, &info), ZR_OK);
+  ASSERT_EQ(reader::extractToFile(r.handle, 1, info.name), ZR_OK);
+  EXPECT_EQ(readFile(base + "/" + std::string(250, 'n')), bytesOf("long name"));
+}

@@ -338,6 +338,22 @@ TEST(ZipWriter, UnseekableInput) {
     EXPECT_EQ(writer::closeArchive(h), ZR_NOCHANGE);
     sink.finish();
   }
+  {
+    // With its length given, a stored entry from a pipe goes through a pipe as well.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    auto in = yvplatform::FileHandle::adopt(fds[0], true);
+    std::thread t = feed(fds[1]);
+    PipeSink sink;
+    ZipArchiveHandle* h = writer::createArchiveFrom(sink.writeEnd.get(), 0, ZIP_HANDLE, nullptr);
+    EXPECT_EQ(writer::addHandle(h, L"piped.zip", in.get(), static_cast<std::uint32_t>(text.size())), ZR_OK);
+    t.join();
+    EXPECT_EQ(writer::closeArchive(h), ZR_OK);
+    Reader r(sink.finish());
+    Bytes got;
+    EXPECT_EQ(r.content(0, &got), ZR_OK);
+    EXPECT_EQ(got, text);
+  }
 }
 
 // Folders, FIFOs and devices are no sources; a failing source leaves no trace.
