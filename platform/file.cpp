@@ -152,12 +152,17 @@ bool FileHandle::isRegularFile() const {
   return fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool FileHandle::read(void* buffer, std::size_t length, std::size_t* got) {
+namespace {
+
+// Reads until length bytes, the end of the data or an error; readSome(out, n, done) is one
+// read(2) or pread(2) call.
+template <class ReadSome>
+bool readFully(bool ok, void* buffer, std::size_t length, std::size_t* got, ReadSome readSome) {
   std::size_t done = 0;
   auto* out = static_cast<unsigned char*>(buffer);
-  bool ok = fd_ >= 0 && (buffer != nullptr || length == 0);
+  ok = ok && (buffer != nullptr || length == 0);
   while (ok && done < length) {
-    const ssize_t n = ::read(fd_, out + done, length - done);
+    const ssize_t n = readSome(out + done, length - done, done);
     if (n < 0) {
       if (errno == EINTR) continue;
       ok = false;
@@ -171,23 +176,18 @@ bool FileHandle::read(void* buffer, std::size_t length, std::size_t* got) {
   return ok;
 }
 
+}  // namespace
+
+bool FileHandle::read(void* buffer, std::size_t length, std::size_t* got) {
+  return readFully(fd_ >= 0, buffer, length, got,
+                   [this](unsigned char* out, std::size_t n, std::size_t) { return ::read(fd_, out, n); });
+}
+
 bool FileHandle::readAt(std::uint64_t offset, void* buffer, std::size_t length, std::size_t* got) const {
-  std::size_t done = 0;
-  auto* out = static_cast<unsigned char*>(buffer);
-  bool ok = fd_ >= 0 && (buffer != nullptr || length == 0) && offset <= static_cast<std::uint64_t>(INT64_MAX);
-  while (ok && done < length) {
-    const ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-    } else if (n == 0) {
-      break;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (got) *got = done;
-  return ok;
+  return readFully(fd_ >= 0 && offset <= static_cast<std::uint64_t>(INT64_MAX), buffer, length, got,
+                   [this, offset](unsigned char* out, std::size_t n, std::size_t done) {
+                     return ::pread(fd_, out, n, static_cast<off_t>(offset + done));
+                   });
 }
 
 bool FileHandle::write(const void* buffer, std::size_t length) {
