@@ -67,6 +67,18 @@ bool ModelContext::ModelLock::tryLockRead(DWORD self) {
   return true;
 }
 
+bool ModelContext::ModelLock::tryLockWrite(DWORD self) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (writer == self) {
+    ++writeDepth;
+    return true;
+  }
+  if (writer != 0 || othersReading(readers, self) != 0) return false;
+  writer = self;
+  writeDepth = 1;
+  return true;
+}
+
 void ModelContext::ModelLock::unlockWrite(DWORD self) {
   std::lock_guard<std::mutex> lock(mutex);
   if (writer != self || writeDepth == 0) return;
@@ -129,9 +141,20 @@ void ModelContext::ModelLock::restore(DWORD self, Holds holds) {
 
 // ---- AllocMain ----
 
-AllocMain::AllocMain(bool write, const SmartPtr<ModelContext>& context) : context_(context), write_(write) { acquire(); }
+AllocMain::AllocMain(bool write, const SmartPtr<ModelContext>& context)
+    : context_(context), write_(write), wait_(write ? Wait::Block : Wait::Try) {
+  acquire();
+}
 
-AllocMain::AllocMain(bool write, ModelContext* context) : context_(context), write_(write) { acquire(); }
+AllocMain::AllocMain(bool write, ModelContext* context)
+    : context_(context), write_(write), wait_(write ? Wait::Block : Wait::Try) {
+  acquire();
+}
+
+AllocMain::AllocMain(bool write, const SmartPtr<ModelContext>& context, Wait wait)
+    : context_(context), write_(write), wait_(wait) {
+  acquire();
+}
 
 AllocMain::~AllocMain() { release(); }
 
@@ -142,17 +165,22 @@ void AllocMain::acquire() {
     return;
   }
   const DWORD self = yvplatform::GetCurrentThreadId();
-  if (write_) {
-    context_->modelLock().lockWrite(self);
+  ModelContext::ModelLock& lock = context_->modelLock();
+  if (wait_ == Wait::Block) {
+    if (write_) {
+      lock.lockWrite(self);
+    } else {
+      lock.lockRead(self);
+    }
   } else {
     RefuseHook hook;
     {
       Hook& h = refuseHook();
-      std::lock_guard<std::mutex> lock(h.lock);
+      std::lock_guard<std::mutex> l(h.lock);
       hook = h.hook;
     }
     if (hook && hook(*context_)) return;
-    if (!context_->modelLock().tryLockRead(self)) return;
+    if (!(write_ ? lock.tryLockWrite(self) : lock.tryLockRead(self))) return;
   }
   held_ = true;
   noteHeld(context_.get());
@@ -191,15 +219,11 @@ ReleaseAllocMain::ReleaseAllocMain(AllocMain& guard) : guard_(guard), released_(
 
 ReleaseAllocMain::~ReleaseAllocMain() {
   if (!released_) return;
-  // Taken back the way it was held; a shared hold comes back blocking.
-  if (guard_.write_ || !guard_.context_) {
-    guard_.acquire();
-  } else {
-    const DWORD self = yvplatform::GetCurrentThreadId();
-    guard_.context_->modelLock().lockRead(self);
-    guard_.held_ = true;
-    noteHeld(guard_.context_.get());
-  }
+  // Taken back the way it was held, waiting for it also when it was tried for.
+  const AllocMain::Wait wait = guard_.wait_;
+  guard_.wait_ = AllocMain::Wait::Block;
+  guard_.acquire();
+  guard_.wait_ = wait;
 }
 
 // ---- AllocMainAll ----

@@ -31,8 +31,9 @@ struct ModelContext::ModelLock {
   void lockWrite(DWORD self);
   // Blocking, shared.
   void lockRead(DWORD self);
-  // Shared, without waiting: false when another thread writes.
+  // Without waiting: false when another thread writes (or, for writing, reads).
   bool tryLockRead(DWORD self);
+  bool tryLockWrite(DWORD self);
   void unlockWrite(DWORD self);
   void unlockRead(DWORD self);
   Holds holdsOf(DWORD self);
@@ -44,10 +45,14 @@ struct ModelContext::ModelLock {
 // Holds the model lock of one context for its lifetime (or until release()).
 class UZ_API AllocMain {
  public:
+  enum class Wait { Block, Try };
+
   // write true: exclusive; returns once the lock is held (at once for a null context).
   // write false: shared, tried once without waiting; isLocked() tells whether it holds.
   AllocMain(bool write, const SmartPtr<ModelContext>& context);
   AllocMain(bool write, ModelContext* context);
+  // Either form, waiting or tried once.
+  AllocMain(bool write, const SmartPtr<ModelContext>& context, Wait wait);
   AllocMain(const AllocMain&) = delete;
   AllocMain& operator=(const AllocMain&) = delete;
   ~AllocMain();
@@ -57,7 +62,7 @@ class UZ_API AllocMain {
   void release();
   const SmartPtr<ModelContext>& context() const noexcept { return context_; }
 
-  // Test hook: asked (without a lock held) before each shared try; true refuses it.
+  // Test hook: asked (without a lock held) before each try; true refuses it.
   using RefuseHook = std::function<bool(const ModelContext& context)>;
   static void setRefuseHook(RefuseHook hook);
 
@@ -70,6 +75,7 @@ class UZ_API AllocMain {
 
   SmartPtr<ModelContext> context_;
   bool write_;
+  Wait wait_;
   bool held_ = false;
 };
 

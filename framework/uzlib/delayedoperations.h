@@ -24,7 +24,7 @@ class UZ_API DelayedAppInterfaceOperations : public BaseNode {
   // True when the functor ran (wait true or inline) or was queued (wait false); false
   // when the UI thread does not run. The context is the model context the work is for;
   // the stand-in does not use it.
-  bool delayOperation(const SmartPtr<GenericFunctor>& functor, bool wait, const SmartPtr<ModelContext>& context);
+  virtual bool delayOperation(const SmartPtr<GenericFunctor>& functor, bool wait, const SmartPtr<ModelContext>& context);
 
   const SmartPtr<MainLoopThread>& uiThread() const noexcept { return uiThread_; }
   // True on the thread that runs the queue.

@@ -128,6 +128,22 @@ TEST_F(ModelLocks, SharedHoldsKeepWritersOutButNotReaders) {
   EXPECT_TRUE(writer.finished(2000ms));
 }
 
+TEST_F(ModelLocks, WaitingReadAndTriedWrite) {
+  SmartPtr<ModelContext> ctx = newContext();
+  {
+    AllocMain read(false, ctx);
+    bool otherTriedWrite = true;
+    std::thread([&] { otherTriedWrite = AllocMain(true, ctx, AllocMain::Wait::Try).isLocked(); }).join();
+    EXPECT_FALSE(otherTriedWrite);  // a reader is in
+    EXPECT_TRUE(AllocMain(true, ctx, AllocMain::Wait::Try).isLocked());  // the only reader may write
+  }
+  AllocMain write(true, ctx);
+  Attempt reader([&] { AllocMain r(false, ctx, AllocMain::Wait::Block); });
+  EXPECT_FALSE(reader.finished(50ms));  // a waiting read waits for the writer
+  write.release();
+  EXPECT_TRUE(reader.finished(2000ms));
+}
+
 TEST_F(ModelLocks, NullContextAndRefusalHook) {
   EXPECT_TRUE(AllocMain(true, SmartPtr<ModelContext>()).isLocked());
   SmartPtr<ModelContext> ctx = newContext();
