@@ -9,7 +9,7 @@ PACKAGES=(
   zlib1g-dev libpugixml-dev
   libosmesa6-dev libpng-dev libjpeg-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev
-  zip unzip python3
+  zip unzip python3 tzdata
 )
 
 missing=()

@@ -1,0 +1,387 @@
+#pragma once
+// Member definitions of the typed attribute templates. Included only by the source files
+// that instantiate them (attr_instances*.cpp).
+#include <iomanip>
+#include <istream>
+#include <ostream>
+#include <utility>
+
+#include "attributes/attr.h"
+#include "attributes/attrvalueops.h"
+#include "uzlib/attrcontainer.h"
+#include "uzlib/threadlocalstorage.h"
+#include "uzlib/uzclasstemplate.h"
+#include "yvbase/module.h"
+
+namespace uZv7m5p1i3199t0 {
+
+namespace attrvalue {
+
+inline ThreadDataType* threadData() noexcept {
+  ThreadLocalStorage* tls = ThreadLocalStorage::the();
+  return tls ? tls->getData() : nullptr;
+}
+
+inline bool inNotifyMode() noexcept {
+  const ThreadDataType* d = threadData();
+  return d && d->notifyMode != 0;
+}
+
+// Merges the code of a base-class keyword into the code kept for the block: the first
+// non-zero code stays, except that 23 and 24 give way to a later non-zero code.
+inline int mergeCode(int kept, int code) noexcept {
+  if (kept == 0) return code;
+  if ((kept == 23 || kept == 24) && code != 0) return code;
+  return kept;
+}
+
+inline bool isEndOfBlock(const String& keyword) noexcept {
+  return keyword.length() == 1 && keyword.at(0) == ModelFormat::END_OF_BLOCK;
+}
+
+}  // namespace attrvalue
+
+// ---------------------------------------------------------------------------------------
+// AttrVal
+
+template <class T>
+AttrVal<T>::AttrVal() : value(attrvalue::defaultValue<T>()) {}
+
+template <class T>
+AttrVal<T>::AttrVal(const AttrVal& other) : value(other.value) {}
+
+template <class T>
+AttrVal<T>::~AttrVal() = default;
+
+template <class T>
+AttrVal<T>* AttrVal<T>::clone() const {
+  return new AttrVal(*this);
+}
+
+template <class T>
+AttrContainer* AttrVal<T>::getLocation(unsigned) const {
+  return nullptr;
+}
+
+template <class T>
+bool AttrVal<T>::setLocation(AttrContainer*) {
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// NewValueInfo
+
+UZ_IMPLEMENT_TEMPLATE_CLASS(template <class T>, NewValueInfo<T>, AttrValueTypeName<T>::infoClassName,
+                            NewValueInfoBase::Class(), frameworkModule())
+
+template <class T>
+NewValueInfo<T>::NewValueInfo(const T* proposed) : value() {
+  if (proposed) value = *proposed;
+}
+
+template <class T>
+NewValueInfo<T>::~NewValueInfo() = default;
+
+// ---------------------------------------------------------------------------------------
+// Attr: construction, memory, class
+
+UZ_IMPLEMENT_TEMPLATE_CLASS(template <class T>, Attr<T>, AttrValueTypeName<T>::attrClassName, Attribute::Class(),
+                            frameworkModule())
+
+template <class T>
+Attr<T>::Attr(BaseNode::CreateType type, const Attribute* source) : Attribute(type, source), holder(new AttrVal<T>()) {
+  if (!source) return;
+  try {
+    assignValueOf(*source);  // always this class's assignment, also while a CustAttr is built
+  } catch (...) {
+    delete holder;
+    holder = nullptr;
+    throw;
+  }
+}
+
+template <class T>
+Attr<T>::~Attr() {
+  delete holder;
+  holder = nullptr;
+}
+
+template <class T>
+void* Attr<T>::operator new(std::size_t size) {
+  if (ThreadDataType* d = attrvalue::threadData()) d->noDelete = 0;
+  return ::operator new(size);
+}
+
+template <class T>
+void Attr<T>::operator delete(void* memory, std::size_t) noexcept {
+  const ThreadDataType* d = attrvalue::threadData();
+  if (d && d->noDelete != 0) return;  // the memory stays with whoever set the byte
+  ::operator delete(memory);
+}
+
+template <class T>
+void Attr<T>::notifyToChangeObservers(Observer* other) {
+  if (ParamsEx* p = getParams()) notifySequence(other, p->toChange, NotifyKind::ToChange);
+}
+
+template <class T>
+void Attr<T>::notifyChangedObservers(Observer* other) {
+  if (ParamsEx* p = getParams()) notifySequence(other, p->changed, NotifyKind::Changed);
+}
+
+// ---------------------------------------------------------------------------------------
+// Value access, duplication and location
+
+template <class T>
+AttrVal<T>* Attr<T>::valueHolder() const {
+  if (!Attribute::isCachedAttributePending()) return holder;
+  const SmartPtr<ObserverInfo>& info = lookupNotifyInfo(CachedAttributeInfo::Class());
+  if (!info) return holder;
+  const SmartPtr<Attribute> cached = static_cast<const CachedAttributeInfo*>(info.get())->getCachedAttribute();
+  // The info keeps the cached attribute alive; one of another class has no holder for us.
+  const auto* c = dynamic_cast<const Attr<T>*>(cached.get());
+  return c ? c->holder : holder;
+}
+
+template <class T>
+const T& Attr<T>::valueOrDefault(const Attr* attribute) {
+  if (attribute) return attribute->valueHolder()->value;
+  static const T defaultValue = attrvalue::defaultValue<T>();
+  return defaultValue;
+}
+
+// GCC pairs the inlined global allocation inside the class-level operator new with the
+// class-level operator delete of a failed construction and calls them mismatched; they are
+// the matching pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+template <class T>
+Attribute* Attr<T>::duplicateAttr(BaseNode::CreateType type, const void* kindSelector) const {
+  const Attribute* source = type == Attribute::CreateWithoutSource ? nullptr : this;
+  if (kindSelector) return new Attr<T>(type, source);
+  return new CustAttr<T>(type, source);
+}
+#pragma GCC diagnostic pop
+
+template <class T>
+AttrContainer* Attr<T>::getLocation(unsigned index) const {
+  if (AttrContainer* c = holder->getLocation(index)) return c;
+  return Attribute::getLocation(index);
+}
+
+template <class T>
+bool Attr<T>::setLocation(AttrContainer* owner) {
+  return holder->setLocation(owner);
+}
+
+template <class T>
+CustAttr<T>::CustAttr(BaseNode::CreateType type, const Attribute* source) : Attr<T>(type, source), owner(nullptr) {
+  if (source) owner = source->getLocation(0xFFFFFFFFu);
+}
+
+template <class T>
+CustAttr<T>::~CustAttr() = default;
+
+template <class T>
+AttrContainer* CustAttr<T>::getLocation(unsigned) const {
+  return owner;
+}
+
+template <class T>
+bool CustAttr<T>::setLocation(AttrContainer* newOwner) {
+  owner = newOwner;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Assignment and comparison
+
+template <class T>
+void Attr<T>::assignValueOf(const Attribute& source) {
+  const Attr<T>* typed = source.getClassType()->isDerivedFrom(Attr<T>::Class()) ? dynamic_cast<const Attr<T>*>(&source)
+                                                                                  : nullptr;
+  if (typed) {
+    AttrVal<T>* from = typed->valueHolder();
+    AttrVal<T>* to = valueHolder();
+    if (from != to) to->value = from->value;
+    return;
+  }
+  String text = source.valueToString();
+  attrvalue::readText(text, valueHolder()->value);
+}
+
+template <class T>
+Attribute& Attr<T>::operator=(const Attribute& source) {
+  assignValueOf(source);
+  return *this;
+}
+
+template <class T>
+bool Attr<T>::operator==(const Attribute& other) const {
+  if (!other.getClassType()->isDerivedFrom(Attr<T>::Class())) return false;
+  const auto* typed = dynamic_cast<const Attr<T>*>(&other);
+  return typed && attrvalue::equal(valueHolder()->value, typed->valueHolder()->value);
+}
+
+// ---------------------------------------------------------------------------------------
+// Change protocol
+
+template <class T>
+bool Attr<T>::checkToChange(const T& value, Observer* changer, void* data) {
+  setLastChangeRefused(false);
+  const ParamsEx* p = getParams();
+  if (!p || !(p->flags & ParamsEx::ToChangeEnabled) || p->toChange.empty()) return true;
+  addNotifyInfo(SmartPtr<ObserverInfo>(new NewValueInfo<T>(&value)));
+  Attribute::preTouch(changer, data);
+  if (findNotifyInfo<InfoFailed>()) {
+    removeNotifyInfos(false);
+    setLastChangeRefused(true);
+    return false;
+  }
+  return true;
+}
+
+template <class T>
+void Attr<T>::discardPendingCachedAttribute() {
+  if (!Attribute::isCachedAttributePending()) return;
+  const SmartPtr<ObserverInfo> info = lookupNotifyInfo(CachedAttributeInfo::Class());
+  if (!info) return;  // pending for another attribute
+  Attribute::setIsCachedAttributePending(false);
+  removeNotifyInfo(info.get(), true);
+}
+
+template <class T>
+void Attr<T>::restorePendingCachedAttribute() {
+  if (!Attribute::isCachedAttributePending()) return;
+  const SmartPtr<ObserverInfo> info = lookupNotifyInfo(CachedAttributeInfo::Class());
+  if (!info) return;
+  const SmartPtr<Attribute> cached = static_cast<const CachedAttributeInfo*>(info.get())->getCachedAttribute();
+  if (const auto* c = dynamic_cast<const Attr<T>*>(cached.get()); c && c->holder != holder) holder->value = c->holder->value;
+  Attribute::setIsCachedAttributePending(false);
+  removeNotifyInfo(info.get(), true);
+}
+
+template <class T>
+void Attr<T>::setValue(const T& value, Observer* changer, void* data) {
+  if (attrvalue::inNotifyMode()) {
+    if (!Attribute::isObservingBlocked() && !checkToChange(value, changer, data)) return;
+    discardPendingCachedAttribute();
+    if (Attribute::isObservingBlocked()) {
+      holder->value = value;
+      return;
+    }
+  } else if (!checkToChange(value, changer, data)) {
+    return;
+  }
+  if (!(getAttrFlags() & Attribute::NoModifiedListeners) && Attribute::isAnyModifiedListenerExisting() &&
+      !attrvalue::equal(holder->value, value))
+    informModifiedListeners(changer, data);
+  holder->value = value;
+  Attribute::touch(changer, data);
+}
+
+template <class T>
+void Attr<T>::setValueUnchecked(const T& value, Observer* changer, void* data) {
+  Attribute::preTouch(changer, data);
+  valueHolder()->value = value;
+  this->touch(changer, data);
+}
+
+template <class T>
+bool Attr<T>::trySetValue(const T& value, Observer* changer, void* data) {
+  setLastChangeRefused(false);
+  this->setValue(value, changer, data);
+  return !lastChangeRefused();
+}
+
+template <class T>
+void Attr<T>::touch(Observer* changer, void* data) {
+  if (!attrvalue::inNotifyMode()) {
+    Attribute::touch(changer, data);
+    return;
+  }
+  restorePendingCachedAttribute();
+  if (Attribute::isObservingBlocked()) return;
+  Attribute::touch(changer, data);
+}
+
+// ---------------------------------------------------------------------------------------
+// Text form
+
+template <class T>
+String Attr<T>::valueToString() const {
+  if constexpr (std::is_same_v<T, String>) {
+    return valueHolder()->value;  // the value itself: no quotes, no escapes
+  } else {
+    String text;
+    attrvalue::appendText(text, valueHolder()->value);
+    return text;
+  }
+}
+
+template <class T>
+void Attr<T>::assignFrom(const String& text, Observer* changer, void* data) {
+  String work(text);
+  Attribute::preTouch(changer, data);
+  discardPendingCachedAttribute();
+  attrvalue::readText(work, holder->value);
+  this->touch(changer, data);
+}
+
+// ---------------------------------------------------------------------------------------
+// Model stream
+
+template <class T>
+int Attr<T>::readFrom(std::istream& is, ReadContextBase* ctx) {
+  ReadFromScope scope(&is, ctx);
+  ModelInFormat* imf = scope.getImf();
+  ReadContextBase* rc = scope.getReadContext();
+  if (!imf->started()) imf->nextKeyword();  // a fresh reader: the block starts here
+  int kept = 0;
+  bool valueSeen = false;
+  for (;;) {
+    const String keyword = imf->getKeyword();
+    if (keyword.isNull() || attrvalue::isEndOfBlock(keyword)) break;
+    if (Attribute::keyTable.keyToToken(keyword) == Attribute::ValueToken) {
+      this->readValueFrom(is, rc);
+      valueSeen = true;
+    } else {
+      const int code = Attribute::readFrom(is, rc);
+      if (failureCode(code) != 0) return code;
+      kept = attrvalue::mergeCode(kept, code);
+    }
+    imf->nextKeyword();
+  }
+  if (!valueSeen) valueHolder()->value = attrvalue::defaultValue<T>();
+  const String& last = imf->getKeyword();
+  if (attrvalue::isEndOfBlock(last)) imf->setPropagateKeyword(last);
+  return kept;
+}
+
+template <class T>
+void Attr<T>::readValueFrom(std::istream& is, ReadContextBase* ctx) {
+  ReadFromScope scope(&is, ctx);
+  DataInFormat<T> in(is, scope.getReadContext()->getFormat());
+  valueHolder()->value = std::move(in.get());
+}
+
+template <class T>
+int Attr<T>::writeTo(std::ostream& os, WriteContextBase* ctx) {
+  if (!ctx) return 27;
+  WriteToScope scope(&os, ctx);
+  WriteContextBase* wc = scope.getWriteContext();
+  const ModelFormat::Format format = wc->getFormat();
+  if (format == ModelFormat::VALUE_ONLY) {
+    os << std::setprecision(8);
+    DataOutFormat<T>(os, format).put(valueHolder()->value);
+  } else if (wc->writeDefaultValues() || !attrvalue::isDefault(valueHolder()->value)) {
+    ModelOutFormat* mof = scope.getMof();
+    mof->startValue(Attribute::keyTable.tokenToKey(Attribute::ValueToken));
+    os << std::setprecision(8);
+    DataOutFormat<T>(os, format).put(valueHolder()->value);
+    mof->endValue();
+  }
+  return os.good() ? Attribute::writeTo(os, wc) : 18;
+}
+
+}  // namespace uZv7m5p1i3199t0

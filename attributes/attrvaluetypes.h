@@ -1,0 +1,111 @@
+#pragma once
+// The attribute value types, in their fixed order, as one list.
+//
+// YV_ATTR_VALUE_TYPES(X) expands X(type, name) for the 40 value types of AttrValueTypes;
+// YV_ATTR_EXTRA_VALUE_TYPES(X) for the further value types the framework's own objects use
+// (std::set<String>). Everything that must exist once per value type (explicit
+// instantiations, typed API members, typed tests) is generated from these lists, so a type
+// that is missing somewhere fails to compile or to link instead of being skipped.
+//
+// The name is the value type's part of the run-time class name: Attr<T> registers as
+// "Attr<" name ">", NewValueInfo<T> as "NewValueInfo<" name ">". The public API passes a
+// vector kind std::vector<E> as YVArray<E>; every other type travels as it is.
+#include <cstddef>
+#include <set>
+#include <vector>
+
+#include "yvbase/string.h"
+#include "yvvaluetypes.h"
+
+#define YV_ATTR_VALUE_TYPES(X)                                                          \
+  X(signed char, L"signed char")                                                        \
+  X(unsigned char, L"unsigned char")                                                    \
+  X(short, L"short")                                                                    \
+  X(unsigned short, L"unsigned short")                                                  \
+  X(int, L"int")                                                                        \
+  X(unsigned int, L"unsigned int")                                                      \
+  X(double, L"double")                                                                  \
+  X(::YV_1_1::Mat4d<float>, L"Mat4d<float>")                                            \
+  X(::YV_1_1::Mat4d<double>, L"Mat4d<double>")                                          \
+  X(::YV_1_1::SVec2d<int>, L"SVec2d<int>")                                              \
+  X(::YV_1_1::SVec2d<float>, L"SVec2d<float>")                                          \
+  X(::YV_1_1::SVec2d<double>, L"SVec2d<double>")                                        \
+  X(::YV_1_1::SVec3d<unsigned short>, L"SVec3d<unsigned short>")                        \
+  X(::YV_1_1::ScanPtColor<::YV_1_1::Vec3d<float>>, L"ScanPtColor<Vec3d<float>>")        \
+  X(::YV_1_1::Vec3d<float>, L"Vec3d<float>")                                            \
+  X(::YV_1_1::Vec3d<double>, L"Vec3d<double>")                                          \
+  X(::YV_1_1::Vec4d<float>, L"Vec4d<float>")                                            \
+  X(::YV_1_1::Vec4d<double>, L"Vec4d<double>")                                          \
+  X(::std::vector<signed char>, L"std::vector<signed char>")                            \
+  X(::std::vector<unsigned char>, L"std::vector<unsigned char>")                        \
+  X(::std::vector<short>, L"std::vector<short>")                                        \
+  X(::std::vector<unsigned short>, L"std::vector<unsigned short>")                      \
+  X(::std::vector<int>, L"std::vector<int>")                                            \
+  X(::std::vector<unsigned int>, L"std::vector<unsigned int>")                          \
+  X(::std::vector<double>, L"std::vector<double>")                                      \
+  X(::std::vector<::YV_1_1::SVec2d<unsigned short>>, L"std::vector<SVec2d<unsigned short>>") \
+  X(::std::vector<::YV_1_1::SVec2d<int>>, L"std::vector<SVec2d<int>>")                  \
+  X(::std::vector<::YV_1_1::SVec2d<float>>, L"std::vector<SVec2d<float>>")              \
+  X(::std::vector<::YV_1_1::SVec2d<double>>, L"std::vector<SVec2d<double>>")            \
+  X(::std::vector<::YV_1_1::ScanPtColor<::YV_1_1::Vec3d<float>>>, L"std::vector<ScanPtColor<Vec3d<float>>>") \
+  X(::std::vector<::YV_1_1::Vec3d<float>>, L"std::vector<Vec3d<float>>")                \
+  X(::std::vector<::YV_1_1::Vec3d<double>>, L"std::vector<Vec3d<double>>")              \
+  X(::std::vector<::YV_1_1::Vec4d<double>>, L"std::vector<Vec4d<double>>")              \
+  X(::std::vector<::YV_1_1::String>, L"std::vector<String>")                            \
+  X(::std::vector<long long>, L"std::vector<long long>")                                \
+  X(::std::vector<unsigned long long>, L"std::vector<unsigned long long>")              \
+  X(::YV_1_1::String, L"String")                                                        \
+  X(long long, L"long long")                                                            \
+  X(unsigned long long, L"unsigned long long")                                          \
+  X(bool, L"bool")
+
+#define YV_ATTR_EXTRA_VALUE_TYPES(X) X(::std::set<::YV_1_1::String>, L"std::set<String>")
+
+namespace uZv7m5p1i3199t0 {
+
+template <class... Ts>
+struct AttrTypeList {
+  static constexpr std::size_t size = sizeof...(Ts);
+};
+
+namespace detail {
+struct AttrTypeListEnd;
+template <class Done, class... Rest>
+struct DropListEnd;
+template <class... Done>
+struct DropListEnd<AttrTypeList<Done...>, AttrTypeListEnd> {
+  using type = AttrTypeList<Done...>;
+};
+template <class... Done, class Head, class... Rest>
+struct DropListEnd<AttrTypeList<Done...>, Head, Rest...> : DropListEnd<AttrTypeList<Done..., Head>, Rest...> {};
+}  // namespace detail
+
+#define YV_ATTR_TYPE_LIST_ITEM(T, NAME) T,
+// The 40 value types of the public attribute API, in order.
+using AttrValueTypes =
+    detail::DropListEnd<AttrTypeList<>, YV_ATTR_VALUE_TYPES(YV_ATTR_TYPE_LIST_ITEM) detail::AttrTypeListEnd>::type;
+// Every value type the framework instantiates: the 40 and the extra ones.
+using AllAttrValueTypes =
+    detail::DropListEnd<AttrTypeList<>, YV_ATTR_VALUE_TYPES(YV_ATTR_TYPE_LIST_ITEM)
+                                            YV_ATTR_EXTRA_VALUE_TYPES(YV_ATTR_TYPE_LIST_ITEM) detail::AttrTypeListEnd>::type;
+#undef YV_ATTR_TYPE_LIST_ITEM
+
+static_assert(AttrValueTypes::size == 40);
+static_assert(AllAttrValueTypes::size == 41);
+
+// The registered names of a value type (only the listed types have one).
+template <class T>
+struct AttrValueTypeName;
+
+#define YV_ATTR_TYPE_NAME_ITEM(T, NAME)                                      \
+  template <>                                                               \
+  struct AttrValueTypeName<T> {                                             \
+    static constexpr const wchar_t* name = NAME;                            \
+    static constexpr const wchar_t* attrClassName = L"Attr<" NAME L">";     \
+    static constexpr const wchar_t* infoClassName = L"NewValueInfo<" NAME L">"; \
+  };
+YV_ATTR_VALUE_TYPES(YV_ATTR_TYPE_NAME_ITEM)
+YV_ATTR_EXTRA_VALUE_TYPES(YV_ATTR_TYPE_NAME_ITEM)
+#undef YV_ATTR_TYPE_NAME_ITEM
+
+}  // namespace uZv7m5p1i3199t0

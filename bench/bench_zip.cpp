@@ -1,0 +1,221 @@
+// Packing and unpacking a folder of about 33 MB of mixed content (text, incompressible
+// data, already-compressed files, many small files), beside raw zlib deflate at level 8
+// and inflate of the same bytes, which bound what the archive code can reach.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/utf8.h"
+#include "zip/zipreader.h"
+#include "zip/zipwriter.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct SourceFile {
+  std::string name;  // relative, "/" separators
+  Bytes content;
+};
+
+Bytes text(std::size_t size, std::uint32_t seed) {
+  static const char* kWords[] = {"scan ", "point ", "cloud ", "registration ", "laser ", "mesh ", "grid ", "\n",
+                                 "0.125 ", "-3.5 ", "view ", "target "};
+  Bytes out;
+  out.reserve(size);
+  std::uint32_t x = seed * 2654435761U + 1;
+  while (out.size() < size) {
+    x = x * 1103515245U + 12345U;
+    for (const char* p = kWords[(x >> 16) % 12]; *p && out.size() < size; ++p) out.push_back(static_cast<unsigned char>(*p));
+  }
+  return out;
+}
+
+Bytes noise(std::size_t size, std::uint64_t seed) {
+  Bytes out(size);
+  std::uint64_t x = 0x9E3779B97F4A7C15ULL * (seed + 1);
+  for (auto& b : out) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    b = static_cast<unsigned char>(x >> 32);
+  }
+  return out;
+}
+
+// Point records: structured binary with small variations.
+Bytes records(std::size_t size, std::uint32_t seed) {
+  Bytes out(size);
+  std::uint32_t x = seed;
+  for (std::size_t i = 0; i < size; i += 16) {
+    x = x * 1664525U + 1013904223U;
+    for (std::size_t k = 0; k < 16 && i + k < size; ++k) out[i + k] = static_cast<unsigned char>(k < 12 ? (i >> 8) + k : x >> (k * 2));
+  }
+  return out;
+}
+
+struct Corpus {
+  Corpus() {
+    yvplatform::makeTempFolder(yvplatform::tempDirectory(), "yvzipbench.", &root);
+    for (int i = 0; i < 40; ++i) files.push_back({"docs/part" + std::to_string(i / 10) + "/t" + std::to_string(i) + ".txt", text(400 << 10, i)});
+    for (int i = 0; i < 8; ++i) files.push_back({"bin/n" + std::to_string(i) + ".bin", noise(1 << 20, i)});
+    for (int i = 0; i < 4; ++i) files.push_back({"packed/p" + std::to_string(i) + ".gz", noise(1 << 20, 100 + i)});
+    for (int i = 0; i < 4; ++i) files.push_back({"scans/s" + std::to_string(i) + ".pts", records(1 << 20, i)});
+    for (int i = 0; i < 200; ++i) files.push_back({"small/f" + std::to_string(i) + ".cfg", text(4096, 1000 + i)});
+    for (const auto& f : files) {
+      const std::string path = root + "/src/" + f.name;
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.content.data()),
+                                                   static_cast<std::streamsize>(f.content.size()));
+      total += f.content.size();
+    }
+    archive = root + "/packed.zip";
+  }
+  ~Corpus() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  std::string root;
+  std::string archive;
+  std::vector<SourceFile> files;
+  std::uint64_t total = 0;
+};
+
+Corpus& corpus() {
+  static Corpus c;
+  return c;
+}
+
+bool pack(const Corpus& c, const std::string& target) {
+  using namespace yvzip;
+  ZipArchiveHandle* h = writer::createArchive(yvplatform::fromUtf8(target).c_str(), nullptr);
+  if (h == nullptr) return false;
+  bool ok = true;
+  for (const auto& f : c.files)
+    ok = ok && writer::addFile(h, yvplatform::fromUtf8(f.name).c_str(),
+                               yvplatform::fromUtf8(c.root + "/src/" + f.name).c_str()) == ZR_OK;
+  return writer::closeArchive(h) == ZR_OK && ok;
+}
+
+void BM_PackFolder(benchmark::State& state) {
+  Corpus& c = corpus();
+  for (auto _ : state) {
+    if (!pack(c, c.archive)) state.SkipWithError("packing failed");
+  }
+  yvplatform::FileInfo info;
+  yvplatform::statPath(c.archive, &info);
+  state.counters["archive_MB"] = static_cast<double>(info.size) / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.total));
+}
+
+void BM_UnpackToFiles(benchmark::State& state) {
+  using namespace yvzip;
+  Corpus& c = corpus();
+  pack(c, c.archive);
+  const std::string out = c.root + "/out";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    std::filesystem::remove_all(out, ec);
+    state.ResumeTiming();
+    ZipArchiveHandle* h = reader::openArchive(yvplatform::fromUtf8(c.archive).c_str(), nullptr);
+    reader::setBaseDirectory(h, yvplatform::fromUtf8(out).c_str());
+    ZipEntryInfo info;
+    reader::getEntry(h, -1, &info);
+    const int count = info.index;
+    for (int i = 0; i < count; ++i) {
+      reader::getEntry(h, i, &info);
+      if (reader::extractToFile(h, i, info.name) != ZR_OK) state.SkipWithError("extraction failed");
+    }
+    reader::closeArchive(h);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.total));
+}
+
+void BM_UnpackToMemory(benchmark::State& state) {
+  using namespace yvzip;
+  Corpus& c = corpus();
+  pack(c, c.archive);
+  Bytes piece(64 << 10);
+  for (auto _ : state) {
+    ZipArchiveHandle* h = reader::openArchive(yvplatform::fromUtf8(c.archive).c_str(), nullptr);
+    ZipEntryInfo info;
+    reader::getEntry(h, -1, &info);
+    const int count = info.index;
+    for (int i = 0; i < count; ++i) {
+      ZipResult r = ZR_MORE;
+      while (r == ZR_MORE) r = reader::extractToMemory(h, i, piece.data(), static_cast<std::uint32_t>(piece.size()));
+      if (r != ZR_OK) state.SkipWithError("extraction failed");
+    }
+    reader::closeArchive(h);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.total));
+}
+
+Bytes deflateRaw(z_stream& z, const Bytes& in) {
+  deflateReset(&z);
+  Bytes out(deflateBound(&z, static_cast<uLong>(in.size())));
+  z.next_in = const_cast<unsigned char*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  return out;
+}
+
+void BM_ZlibDeflateLevel8(benchmark::State& state) {
+  Corpus& c = corpus();
+  z_stream z{};
+  deflateInit2(&z, 8, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::uint64_t compressed = 0;
+  for (auto _ : state) {
+    compressed = 0;
+    for (const auto& f : c.files) compressed += deflateRaw(z, f.content).size();
+  }
+  deflateEnd(&z);
+  state.counters["deflated_MB"] = static_cast<double>(compressed) / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.total));
+}
+
+void BM_ZlibInflate(benchmark::State& state) {
+  Corpus& c = corpus();
+  z_stream z{};
+  deflateInit2(&z, 8, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::vector<Bytes> streams;
+  for (const auto& f : c.files) streams.push_back(deflateRaw(z, f.content));
+  deflateEnd(&z);
+  z_stream in{};
+  inflateInit2(&in, -MAX_WBITS);
+  Bytes out(1 << 20);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      inflateReset(&in);
+      in.next_in = streams[i].data();
+      in.avail_in = static_cast<uInt>(streams[i].size());
+      int ret = Z_OK;
+      while (ret == Z_OK) {
+        in.next_out = out.data();
+        in.avail_out = static_cast<uInt>(out.size());
+        ret = inflate(&in, Z_NO_FLUSH);
+      }
+      if (ret != Z_STREAM_END) state.SkipWithError("inflate failed");
+    }
+  }
+  inflateEnd(&in);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.total));
+}
+
+}  // namespace
+
+BENCHMARK(BM_PackFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibDeflateLevel8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackToFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackToMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

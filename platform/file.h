@@ -1,0 +1,165 @@
+#pragma once
+// Files, folders and memory for the system's file code (the ZIP archive and the app
+// packages): an fd-based file handle, read-only file mappings and anonymous memory,
+// file information, folders, temporary files and replacing a file in one step.
+// Paths are UTF-8. Nothing here throws; failures leave errno set.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/export.h"
+#include "platform/filetime.h"
+#include "platform/win32types.h"
+
+namespace yvplatform {
+
+// Windows attribute bits, as the file code reports them on this platform: folders carry
+// kAttrFolder, regular files kAttrArchive, and a file or folder without owner write
+// permission kAttrReadOnly. Hidden and system never occur here.
+inline constexpr DWORD kAttrReadOnly = 0x01;
+inline constexpr DWORD kAttrHidden = 0x02;
+inline constexpr DWORD kAttrSystem = 0x04;
+inline constexpr DWORD kAttrFolder = 0x10;
+inline constexpr DWORD kAttrArchive = 0x20;
+
+struct FileInfo {
+  std::uint64_t size = 0;
+  // UTC. The creation time is the birth time where the file system records one, else
+  // the last write time; this platform cannot set it.
+  FILETIME creationTime;
+  FILETIME lastAccessTime;
+  FILETIME lastWriteTime;
+  DWORD attributes = 0;
+  bool isFolder = false;
+  bool isRegular = false;
+  std::uint32_t mode = 0;  // st_mode
+};
+
+// Information of the item at path (symbolic links followed).
+PLATFORM_API bool statPath(const std::string& path, FileInfo* info);
+PLATFORM_API bool pathExists(const std::string& path);
+PLATFORM_API bool isFolder(const std::string& path);
+
+class PLATFORM_API FileHandle {
+ public:
+  enum class Whence { Begin, Current, End };
+
+  // An existing regular file, for reading. Folders, FIFOs, sockets and devices are
+  // refused without blocking.
+  static std::unique_ptr<FileHandle> openForRead(const std::string& path);
+  // Creates the file or truncates an existing regular file, for writing. An existing
+  // item that is not a regular file is refused without blocking and left alone.
+  // readOnly creates the file without write permission.
+  static std::unique_ptr<FileHandle> create(const std::string& path, bool readOnly = false);
+  // Wraps a descriptor that the caller opened; closed by the handle only when owned.
+  static std::unique_ptr<FileHandle> adopt(int fd, bool owned);
+
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+  int fd() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+  // Seek probe: true when the descriptor can be repositioned (not a pipe or socket).
+  bool isSeekable() const;
+  bool isRegularFile() const;
+
+  // Reads until length bytes have come or the end of the data; *got receives the count.
+  // False on a read error (*got then holds what came before it).
+  bool read(void* buffer, std::size_t length, std::size_t* got);
+  // Reads up to length bytes at offset without moving the handle's position; *got
+  // receives the count, short only at the end of the data.
+  bool readAt(std::uint64_t offset, void* buffer, std::size_t length, std::size_t* got) const;
+  // Writes all length bytes; false on a write error.
+  bool write(const void* buffer, std::size_t length);
+  bool seek(std::int64_t offset, Whence whence, std::uint64_t* newPosition = nullptr);
+  bool position(std::uint64_t* position) const;
+  // Size of a regular file (or of the data up to the end for another seekable handle).
+  bool size(std::uint64_t* size) const;
+  bool info(FileInfo* info) const;
+  // Sets the last access and last write times (null leaves one as it is). The creation
+  // time cannot be set on this platform.
+  bool setTimes(const FILETIME* lastAccess, const FILETIME* lastWrite);
+  bool flush();
+  // Closes an owned descriptor; false when close reports an error. Idempotent.
+  bool close();
+
+ private:
+  FileHandle(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  int fd_;
+  bool owned_;
+};
+
+// A mapping of memory: a whole file read-only, or anonymous zero-filled read/write memory.
+class PLATFORM_API FileMapping {
+ public:
+  // The file's current content. A file of size 0 gives a mapping of size 0 and no data.
+  static std::unique_ptr<FileMapping> mapReadOnly(const FileHandle& file);
+  static std::unique_ptr<FileMapping> anonymous(std::size_t length);
+
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+  ~FileMapping();
+
+  const unsigned char* data() const { return static_cast<const unsigned char*>(address_); }
+  // Null for a read-only mapping.
+  unsigned char* writableData() { return writable_ ? static_cast<unsigned char*>(address_) : nullptr; }
+  std::size_t size() const { return size_; }
+
+ private:
+  FileMapping(void* address, std::size_t size, bool writable) : address_(address), size_(size), writable_(writable) {}
+  void* address_;
+  std::size_t size_;
+  bool writable_;
+};
+
+// Creates one folder; true when the folder exists afterwards.
+PLATFORM_API bool makeFolder(const std::string& path);
+// Creates a folder and every missing folder above it; true when it exists afterwards.
+PLATFORM_API bool makeFolders(const std::string& path);
+// Removes a file (not a folder).
+PLATFORM_API bool removeFile(const std::string& path);
+// The current working folder; empty when it cannot be read.
+PLATFORM_API std::string currentDirectory();
+
+// The folder for temporary items: TMPDIR when it names a folder, else /tmp.
+PLATFORM_API std::string tempDirectory();
+// A new private folder (mode 0700) "<parent>/<prefix>XXXXXX" made with mkdtemp.
+PLATFORM_API bool makeTempFolder(const std::string& parent, const std::string& prefix, std::string* path);
+// A new private file (mode 0600) "<folder>/<prefix>XXXXXX" made with mkstemp, open for
+// reading and writing.
+PLATFORM_API std::unique_ptr<FileHandle> makeTempFile(const std::string& folder, const std::string& prefix,
+                                                      std::string* path);
+
+// A file that appears complete or not at all: written under a temporary name beside the
+// target and renamed onto it by commit. Dropped without commit, the temporary file is
+// removed and the target is untouched.
+class PLATFORM_API ReplacingFile {
+ public:
+  static std::unique_ptr<ReplacingFile> create(const std::string& target);
+
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  ~ReplacingFile();
+
+  FileHandle& handle() { return *handle_; }
+  const std::string& temporaryPath() const { return tempPath_; }
+  // Flushes to disk, closes and renames onto the target. With replaceExisting false, an
+  // existing target is kept and commit fails. After a failed commit the temporary file
+  // is gone.
+  bool commit(bool replaceExisting = true);
+
+ private:
+  ReplacingFile(std::string target, std::string temp, std::unique_ptr<FileHandle> handle);
+  std::string target_;
+  std::string tempPath_;
+  std::unique_ptr<FileHandle> handle_;
+  bool done_ = false;
+};
+
+// Writes data to path through a ReplacingFile.
+PLATFORM_API bool writeFileReplacing(const std::string& path, const void* data, std::size_t length,
+                                     bool replaceExisting = true);
+
+}  // namespace yvplatform

@@ -1,0 +1,292 @@
+#include "zip/zipdirectory.h"
+
+#include <algorithm>
+
+namespace yvzip::detail {
+namespace {
+
+constexpr std::size_t kZip64EndRecordSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kFlagDescriptor = 0x0008;
+// A local size of all ones marks a ZIP64 size in the extra field (streaming writers).
+constexpr std::uint32_t kZip64Mark = 0xFFFFFFFF;
+
+}  // namespace
+
+// --- ZipStream ---
+
+std::unique_ptr<ZipStream> ZipStream::fromHandle(yvplatform::FileHandle* handle,
+                                                 std::unique_ptr<yvplatform::FileHandle> owned) {
+  std::uint64_t position = 0;
+  std::uint64_t size = 0;
+  if (handle == nullptr || !handle->position(&position) || !handle->size(&size)) return nullptr;
+  std::unique_ptr<ZipStream> s(new ZipStream());
+  s->handle_ = handle;
+  s->owned_ = std::move(owned);
+  s->start_ = position;
+  s->end_ = std::max(size, position);
+  return s;
+}
+
+std::unique_ptr<ZipStream> ZipStream::fromMemory(const unsigned char* block, std::uint64_t length) {
+  std::unique_ptr<ZipStream> s(new ZipStream());
+  s->memory_ = block;
+  s->end_ = block != nullptr ? length : 0;
+  return s;
+}
+
+bool ZipStream::readAt(std::uint64_t position, void* data, std::size_t n, std::size_t* got) {
+  *got = 0;
+  if (n == 0) return true;
+  if (memory_ != nullptr) {
+    if (position >= end_) return true;
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(end_ - position, n));
+    std::memcpy(data, memory_ + position, take);
+    *got = take;
+    return true;
+  }
+  if (handle_ == nullptr) return false;
+  return handle_->readAt(position, data, n, got);
+}
+
+// --- CentralDirectory ---
+
+bool CentralDirectory::open(ZipStream& stream) {
+  const std::uint64_t start = stream.start();
+  const std::uint64_t end = stream.end();
+  const std::uint64_t size = end - start;
+  if (size < kEndRecordSize) return false;
+  // The end record is followed by at most a 65,535-byte comment.
+  const std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(size, 0xFFFF + kEndRecordSize));
+  std::vector<unsigned char> tail(span);
+  const std::uint64_t tailStart = end - span;
+  if (!stream.readExactly(tailStart, tail.data(), span)) return false;
+
+  // The candidate nearest the end that is consistent wins; a stray signature (in a comment,
+  // say) does not hide the real record.
+  for (std::size_t i = span - kEndRecordSize + 1; i-- > 0;) {
+    const unsigned char* e = tail.data() + i;
+    if (get32(e) != kEndRecordSignature) continue;
+    const std::uint16_t disk = get16(e + 4);
+    const std::uint16_t directoryDisk = get16(e + 6);
+    const std::uint16_t entriesHere = get16(e + 8);
+    const std::uint16_t entries = get16(e + 10);
+    const std::uint64_t directorySize = get32(e + 12);
+    const std::uint64_t directoryOffset = get32(e + 16);
+    const std::uint16_t commentLength = get16(e + 20);
+    if (disk != 0 || directoryDisk != 0 || entriesHere != entries) continue;
+    const std::uint64_t position = tailStart + i;
+
+    // A streaming writer may put a ZIP64 end record and its locator between the central
+    // directory and the end record, without needing them.
+    std::uint64_t directoryEnd = position;
+    if (position - start >= kZip64EndRecordSize + kZip64LocatorSize) {
+      unsigned char z[kZip64EndRecordSize + kZip64LocatorSize];
+      if (stream.readExactly(position - sizeof z, z, sizeof z) && get32(z) == kZip64EndRecordSignature &&
+          get32(z + kZip64EndRecordSize) == kZip64LocatorSignature)
+        directoryEnd = position - sizeof z;
+    }
+    if (directorySize > directoryEnd - start || directoryOffset > directoryEnd - start - directorySize) continue;
+    const std::uint64_t bytesBefore = directoryEnd - directorySize - directoryOffset;
+
+    std::vector<unsigned char> directory(static_cast<std::size_t>(directorySize));
+    if (!stream.readExactly(directoryEnd - directorySize, directory.data(), directory.size())) return false;
+    if (entries > 0 && (directory.size() < kCentralHeaderSize || get32(directory.data()) != kCentralHeaderSignature))
+      continue;
+
+    count_ = entries;
+    bytesBefore_ = bytesBefore;
+    directory_ = std::move(directory);
+    recordOffsets_.clear();
+    if (count_ > 0) recordOffsets_.push_back(0);
+    const std::size_t commentStart = i + kEndRecordSize;
+    comment_.assign(reinterpret_cast<const char*>(tail.data() + commentStart),
+                    std::min<std::size_t>(commentLength, span - commentStart));
+    return true;
+  }
+  return false;
+}
+
+bool CentralDirectory::parseAt(std::size_t offset, CentralRecord* r, std::size_t* next) const {
+  if (offset > directory_.size() || directory_.size() - offset < kCentralHeaderSize) return false;
+  const unsigned char* p = directory_.data() + offset;
+  if (get32(p) != kCentralHeaderSignature) return false;
+  r->versionMadeBy = get16(p + 4);
+  r->versionNeeded = get16(p + 6);
+  r->flags = get16(p + 8);
+  r->method = get16(p + 10);
+  r->dosStamp = get32(p + 12);
+  r->crc = get32(p + 16);
+  r->compressedSize = get32(p + 20);
+  r->uncompressedSize = get32(p + 24);
+  r->nameLength = get16(p + 28);
+  r->extraLength = get16(p + 30);
+  r->commentLength = get16(p + 32);
+  r->diskStart = get16(p + 34);
+  r->internalAttributes = get16(p + 36);
+  r->externalAttributes = get32(p + 38);
+  r->localHeaderOffset = get32(p + 42);
+  const std::size_t total = kCentralHeaderSize + r->nameLength + r->extraLength + r->commentLength;
+  if (directory_.size() - offset < total) return false;
+  r->name = p + kCentralHeaderSize;
+  *next = offset + total;
+  return true;
+}
+
+bool CentralDirectory::record(std::uint32_t index, CentralRecord* out) {
+  if (index >= count_) return false;
+  CentralRecord r;
+  std::size_t next = 0;
+  while (recordOffsets_.size() <= index) {
+    if (!parseAt(recordOffsets_.back(), &r, &next)) return false;
+    recordOffsets_.push_back(next);
+  }
+  return parseAt(recordOffsets_[index], out, &next);
+}
+
+bool CentralDirectory::checkLocalHeader(ZipStream& stream, const CentralRecord& r, LocalHeader* out) const {
+  const std::uint64_t position = static_cast<std::uint64_t>(r.localHeaderOffset) + bytesBefore_;
+  unsigned char h[kLocalHeaderSize];
+  if (!stream.readExactly(position, h, sizeof h)) return false;
+  if (get32(h) != kLocalHeaderSignature) return false;
+  const std::uint16_t flags = get16(h + 6);
+  const std::uint16_t method = get16(h + 8);
+  if (method != r.method || (method != 0 && method != 8)) return false;
+  if ((flags & kFlagDescriptor) == 0) {
+    const std::uint32_t compressed = get32(h + 18);
+    const std::uint32_t uncompressed = get32(h + 22);
+    if (get32(h + 14) != r.crc) return false;
+    if (compressed != r.compressedSize && compressed != kZip64Mark) return false;
+    if (uncompressed != r.uncompressedSize && uncompressed != kZip64Mark) return false;
+  }
+  if (get16(h + 26) != r.nameLength) return false;
+  out->flags = flags;
+  out->extraLength = get16(h + 28);
+  out->extraOffset = position + kLocalHeaderSize + r.nameLength;
+  out->contentOffset = out->extraOffset + out->extraLength;
+  return true;
+}
+
+// --- EntryReader ---
+
+EntryReader::~EntryReader() {
+  if (inflateReady_) inflateEnd(&inflate_);
+}
+
+bool EntryReader::open(ZipStream& stream, const CentralRecord& r, const LocalHeader& local, const char* password) {
+  stream_ = &stream;
+  input_.resize(kBufferSize);
+  inputPos_ = inputLen_ = 0;
+  readPos_ = local.contentOffset;
+  compressedLeft_ = r.compressedSize;
+  uncompressedLeft_ = r.uncompressedSize;
+  delivered_ = 0;
+  crc_ = 0;
+  expectedCrc_ = r.crc;
+  method_ = r.method;
+  if (method_ == 8) {
+    if (inflateInit2(&inflate_, -MAX_WBITS) != Z_OK) return false;
+    inflateReady_ = true;
+  }
+  encrypted_ = (r.flags & kFlagEncrypted) != 0;
+  headerLeft_ = encrypted_ ? kEncryptionHeaderSize : 0;
+  checkByte_ = (r.flags & kFlagDescriptor) ? static_cast<unsigned char>((r.dosStamp >> 8) & 0xFF)
+                                           : static_cast<unsigned char>((r.crc >> 24) & 0xFF);
+  keys_.init(password);
+  finished_ = false;
+  streamEnded_ = false;
+  return true;
+}
+
+// Refills the input buffer when it is empty and stored bytes remain. False on a read
+// error or when the archive ends before the entry's stored bytes do.
+bool EntryReader::fill() {
+  if (inputPos_ < inputLen_ || compressedLeft_ == 0) return true;
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(compressedLeft_, kBufferSize));
+  std::size_t got = 0;
+  if (!stream_->readAt(readPos_, input_.data(), n, &got) || got != n) return false;
+  readPos_ += n;
+  compressedLeft_ -= n;
+  if (encrypted_)
+    for (std::size_t i = 0; i < n; ++i) input_[i] = keys_.decrypt(input_[i]);
+  inputPos_ = 0;
+  inputLen_ = n;
+  return true;
+}
+
+ReadStatus EntryReader::finish() {
+  finished_ = true;
+  return crc_ == expectedCrc_ ? ReadStatus::End : ReadStatus::Corrupt;
+}
+
+ReadStatus EntryReader::read(unsigned char* out, std::size_t length, std::size_t* delivered) {
+  *delivered = 0;
+  if (finished_) return ReadStatus::End;
+  // The encryption header comes first, also for an empty entry: a wrong password is
+  // found whatever the caller asks for.
+  while (headerLeft_ > 0) {
+    if (!fill()) return ReadStatus::ReadError;
+    if (inputPos_ == inputLen_) return ReadStatus::Corrupt;
+    const std::size_t take = std::min(headerLeft_, inputLen_ - inputPos_);
+    inputPos_ += take;
+    headerLeft_ -= take;
+    if (headerLeft_ == 0 && input_[inputPos_ - 1] != checkByte_) return ReadStatus::Password;
+  }
+  if (uncompressedLeft_ == 0) return finish();
+  if (length == 0) return ReadStatus::More;
+  const std::size_t request = static_cast<std::size_t>(std::min<std::uint64_t>(length, uncompressedLeft_));
+  std::size_t done = 0;
+  ReadStatus status = ReadStatus::More;
+  while (done < request) {
+    if (!fill()) {
+      status = ReadStatus::ReadError;
+      break;
+    }
+    const std::size_t avail = inputLen_ - inputPos_;
+    if (method_ == 0) {
+      if (avail == 0) {  // the stored data ends before the declared size
+        status = ReadStatus::Corrupt;
+        break;
+      }
+      const std::size_t n = std::min(request - done, avail);
+      std::memcpy(out + done, input_.data() + inputPos_, n);
+      inputPos_ += n;
+      done += n;
+      continue;
+    }
+    if (streamEnded_) {  // the deflate stream ended before the declared size
+      status = ReadStatus::Corrupt;
+      break;
+    }
+    const std::size_t room = std::min<std::size_t>(request - done, 0x40000000);
+    inflate_.next_in = input_.data() + inputPos_;
+    inflate_.avail_in = static_cast<uInt>(avail);
+    inflate_.next_out = out + done;
+    inflate_.avail_out = static_cast<uInt>(room);
+    const int ret = inflate(&inflate_, Z_SYNC_FLUSH);
+    const std::size_t consumed = avail - inflate_.avail_in;
+    const std::size_t produced = room - inflate_.avail_out;
+    inputPos_ += consumed;
+    done += produced;
+    if (ret == Z_STREAM_END) {
+      streamEnded_ = true;
+    } else if (ret == Z_BUF_ERROR || (ret == Z_OK && consumed == 0 && produced == 0)) {
+      // No progress: the input is used up before the stream's end.
+      status = ReadStatus::Corrupt;
+      break;
+    } else if (ret != Z_OK) {
+      status = ReadStatus::Flate;
+      break;
+    }
+  }
+  crc_ = static_cast<std::uint32_t>(crc32(crc_, out, static_cast<uInt>(done)));
+  uncompressedLeft_ -= done;
+  delivered_ += done;
+  *delivered = done;
+  if (status != ReadStatus::More) return status;
+  if (uncompressedLeft_ == 0) return finish();
+  return ReadStatus::More;
+}
+
+}  // namespace yvzip::detail

@@ -1,0 +1,79 @@
+#pragma once
+// Pieces shared by the writer and the reader inside the ZIP code.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "zip/ziparchive.h"
+
+namespace yvzip::detail {
+
+inline constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
+inline constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
+inline constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
+inline constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
+inline constexpr std::uint32_t kZip64EndRecordSignature = 0x06064B50;
+inline constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
+inline constexpr std::uint16_t kExtendedTimestampId = 0x5455;
+
+inline constexpr std::size_t kLocalHeaderSize = 30;
+inline constexpr std::size_t kCentralHeaderSize = 46;
+inline constexpr std::size_t kEndRecordSize = 22;
+inline constexpr std::size_t kDataDescriptorSize = 16;
+inline constexpr std::size_t kEncryptionHeaderSize = 12;
+inline constexpr std::size_t kBufferSize = 16384;
+
+// Largest entry size (stored or content) and name length we accept on either side.
+inline constexpr std::uint64_t kMaxEntrySize = 0x7FFFFFFF;
+inline constexpr std::uint64_t kMaxArchiveOffset = 0xFFFFFFFF;
+inline constexpr std::size_t kMaxEntries = 0xFFFF;
+inline constexpr std::size_t kMaxNameBytes = 259;
+
+inline std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+inline std::uint32_t get32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+inline void put16(unsigned char* p, std::uint16_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+inline void put32(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+void setWriterResult(ZipResult r);
+void setReaderResult(ZipResult r);
+
+// Message text of a code; writerSide leaves out the reader-only text of ZR_PASSWORD.
+const char* messageText(ZipResult code, bool writerSide);
+
+// The traditional PKWARE stream cipher.
+struct ZipKeys {
+  std::uint32_t key0 = 0;
+  std::uint32_t key1 = 0;
+  std::uint32_t key2 = 0;
+
+  // Keys from a password (null or empty adds nothing to the initial keys).
+  void init(const char* password);
+  void update(unsigned char c);
+  unsigned char streamByte() const {
+    const std::uint32_t t = (key2 | 2) & 0xFFFF;
+    return static_cast<unsigned char>(((t * (t ^ 1)) >> 8) & 0xFF);
+  }
+  unsigned char encrypt(unsigned char p) {
+    const unsigned char c = static_cast<unsigned char>(p ^ streamByte());
+    update(p);
+    return c;
+  }
+  unsigned char decrypt(unsigned char c) {
+    const unsigned char p = static_cast<unsigned char>(c ^ streamByte());
+    update(p);
+    return p;
+  }
+};
+
+}  // namespace yvzip::detail
