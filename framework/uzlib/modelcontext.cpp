@@ -42,6 +42,7 @@ ModelContext::ModelContext(const String& name)
       jobs_(new JobManagerInterface()),
       scanData_(new ScanDataRepository()),
       lock_(std::make_unique<ModelLock>()) {
+  root_->context_.store(this, std::memory_order_release);
   jobs_->setTaskManager(SmartPtr<TaskManager>(new TaskManager()));
 }
 
@@ -71,6 +72,7 @@ SmartPtr<RootObject> ModelContext::root() const {
 }
 
 void ModelContext::setRoot(SmartPtr<RootObject> root) {
+  if (root) root->context_.store(this, std::memory_order_release);
   SmartPtr<RootObject> old;
   std::lock_guard<std::mutex> lock(partsLock_);
   old = std::exchange(root_, std::move(root));

@@ -133,7 +133,7 @@ SmartPtr<ModelContext> Models::theContext(const RootObject* root) const {
   if (root == nullptr) return {};
   std::vector<SmartPtr<ModelContext>> all = contexts();
   for (auto& c : all)
-    if (c->root().get() == root) return c;
+    if (c->root().get() == root || c.get() == root->owningContext()) return c;
   return {};
 }
 

@@ -65,7 +65,7 @@ class UZ_API Models : public BaseNode {
   SmartPtr<ModelContext> context(int id) const;
   // Its id, or -1 when it is not registered.
   int theID(const ModelContext* context) const;
-  // The registered context whose root object this is, or null.
+  // The registered context whose root object this is or was, or null.
   SmartPtr<ModelContext> theContext(const RootObject* root) const;
   // Unregisters a context (no longer current then); false for an unknown id.
   bool rmContext(int id);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "attributes/attr.h"
+#include "uzlib/attrstrings.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
@@ -36,8 +38,15 @@ Object* Object::getChild(std::size_t index) const noexcept {
 
 UZ_IMPLEMENT_CLASS(RootObject, L"RootObject", Object, frameworkModule())
 
-RootObject::RootObject(CreateType type, const RootObject* source) : Object(type, source) {}
+RootObject::RootObject(CreateType type, const RootObject* source) : Object(type, source) {
+  declareAttributeAt(ChangeNoticeToken, L"changeNotice", new Attr<String>(CreateNew, nullptr));
+}
 
 RootObject::~RootObject() = default;
+
+void RootObject::announceChange(unsigned attrStringToken) {
+  if (auto* notice = dynamic_cast<Attr<String>*>(getAttribute(ChangeNoticeToken)))
+    notice->setValue(AttrStrings::text(attrStringToken), nullptr, nullptr);
+}
 
 }  // namespace uZv7m5p1i3199t0

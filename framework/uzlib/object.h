@@ -1,6 +1,7 @@
 #pragma once
 // Framework model objects: an attribute container with child objects, and the root of a
 // model. Callers hold the model lock of the object's context.
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "yvsmartptr.h"
 
 namespace uZv7m5p1i3199t0 {
+
+class ModelContext;
 
 class UZ_API Object : public AttrContainer {
   UZ_DECLARE_CLASS()
@@ -30,12 +33,27 @@ class UZ_API Object : public AttrContainer {
   Object* parent_ = nullptr;
 };
 
-// The root object of a model.
+// The root object of a model. Its change-notice attribute (a text, token 2) names what
+// changed in the model each time something does; observers of that attribute hear of it.
 class UZ_API RootObject : public Object {
   UZ_DECLARE_CLASS()
  public:
+  static constexpr unsigned ChangeNoticeToken = 2;
+
   explicit RootObject(CreateType type = CreateNew, const RootObject* source = nullptr);
   ~RootObject() override;
+
+  // Sets the change notice to the text of the token (AttrStrings), telling its observers.
+  // The caller holds the model lock.
+  void announceChange(unsigned attrStringToken);
+
+  // The context whose model this root is or was (also once a new root replaced it); only
+  // compared, never followed.
+  const ModelContext* owningContext() const noexcept { return context_.load(std::memory_order_acquire); }
+
+ private:
+  friend class ModelContext;
+  std::atomic<const ModelContext*> context_{nullptr};
 };
 
 }  // namespace uZv7m5p1i3199t0

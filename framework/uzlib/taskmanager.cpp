@@ -2,13 +2,16 @@
 
 #include <utility>
 
+#include "attributes/attr.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
 
 UZ_IMPLEMENT_CLASS(TaskManager, L"TaskManager", AttrContainer, frameworkModule())
 
-TaskManager::TaskManager(CreateType type, const TaskManager* source) : AttrContainer(type, source) {}
+TaskManager::TaskManager(CreateType type, const TaskManager* source) : AttrContainer(type, source) {
+  declareAttributeAt(TaskNoticeToken, L"taskNotice", new Attr<String>(CreateNew, nullptr));
+}
 
 TaskManager::~TaskManager() = default;
 

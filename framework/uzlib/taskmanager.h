@@ -10,10 +10,13 @@
 
 namespace uZv7m5p1i3199t0 {
 
-// An observable container; observers register on its attributes.
+// The task manager of a model context: an observable container whose task-notice
+// attribute (a text, token 1) changes when the manager's tasks do.
 class UZ_API TaskManager : public AttrContainer {
   UZ_DECLARE_CLASS()
  public:
+  static constexpr unsigned TaskNoticeToken = 1;
+
   explicit TaskManager(CreateType type = CreateNew, const TaskManager* source = nullptr);
   ~TaskManager() override;
 };

@@ -60,6 +60,12 @@ TEST_F(ModelLocks, RegistryAndCurrentContext) {
   ASSERT_TRUE(a && b);
   EXPECT_NE(models->theID(a.get()), models->theID(b.get()));
   EXPECT_EQ(models->theContext(b->root().get()), b);
+  SmartPtr<uZ::RootObject> former = b->root();
+  b->setRoot(SmartPtr<uZ::RootObject>(new uZ::RootObject()));
+  EXPECT_EQ(models->theContext(former.get()), b);  // a replaced root still names its model
+  EXPECT_EQ(models->theContext(b->root().get()), b);
+  SmartPtr<uZ::RootObject> loose(new uZ::RootObject());
+  EXPECT_FALSE(models->theContext(loose.get()));
   EXPECT_FALSE(models->context(Models::CurrentContext));
 
   ASSERT_TRUE(models->setCurrentContext(models->theID(a.get())));
