@@ -8,6 +8,11 @@
 
 namespace YV_1_1 {
 
+// The lines that the UI hand-off's log line names for its users.
+inline constexpr int RegisterTaskHandOffLine = 299;
+inline constexpr int RegisterToolbarHandOffLine = 257;
+inline constexpr int GetIconForTaskHandOffLine = 985;
+
 // True on the host's UI thread. While the UI thread's id is unknown (0) it is taken from
 // the MFC application object of the current module state, when there is one; an unknown
 // id matches no thread.

@@ -11,7 +11,7 @@
 namespace hosttest {
 namespace {
 
-constexpr int Line = 299;
+constexpr int Line = RegisterTaskHandOffLine;  // as the first real user will
 
 // The host's UI queue, recording what it is given.
 class RecordingQueue final : public uZ::DelayedAppInterfaceOperations {
