@@ -14,7 +14,9 @@ endfunction()
 # Bound at load (-z now), so that code of it running on another thread while it is being
 # unloaded never enters the dynamic loader to resolve a symbol.
 function(yv_unloadable target)
-  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fno-gnu-unique)  # clang emits no GNU-unique symbols
+  endif()
   target_link_options(${target} PRIVATE -Wl,-z,defs -Wl,-z,now)
 endfunction()
 

@@ -11,12 +11,26 @@
 
 #include "core/interfacesapp.h"
 #include "core/module_globals.h"
+#include "host/taskmanagereventpropagator.h"
 #include "platform/export.h"
 #include "platform/mfc.h"
 #include "platform/module.h"
 #include "platform/win32types.h"
 #include "uzlib/models.h"
+#include "yvapphosteventlistener.h"
+#include "yvapphostimpl.h"
+#include "yvkeyevent.h"
+#include "yvmouseevent.h"
+#include "yvmousewheelevent.h"
+#include "yvtask.h"
+#include "yvtaskevent.h"
 #include "yvvaluetypes.h"
+#include "yvview3dimpl.h"
+#include "yvview3doffscreenimpl.h"
+#include "yvvieweventlistener.h"
+#include "yvviewimpl.h"
+#include "yvworkspaceeventlistener.h"
+#include "yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 
@@ -70,19 +84,38 @@ void step5_typeNameAliases() {
 }
 
 void step6_classDescriptors() {
-  // The run-time class descriptors, by calling each Class() in this order:
-  //   YVAppHost, YVAppHost::YVAppHostImpl,
-  //   (SmartPtr<AttrContainer>::NIL: constant-initialised and constantly destroyed, no
-  //    clean-up to register),
-  //   YVEventDispatcher, YVEventDispatcher::YVEventDispatcherImpl, YVPointCloud,
-  //   YVPointSelection, YVScan, YVView, YVView3d, YVView3d::YVView3dImpl,
-  //   YVView3dOffScreen, YVView3dOffScreen::YVView3dOffScreenImpl, YVView::YVViewImpl,
-  //   YVWorkspace, YVWorkspace::YVWorkspaceImpl, TaskManagerEventPropagator, YVEvent,
-  //   YVKeyEvent, YVMouseEvent, YVMouseWheelEvent, YVTaskEvent, YVViewEvent,
-  //   YVWorkspaceEvent, YVAppHostEventListener, YVEventListener, YVViewEventListener,
-  //   YVWorkspaceEventListener, YVCamera, YVCamera::YVCameraImpl, YVOverlay3D,
-  //   YVRenderable3D, YVSceneNode3D, YVTask, YVTaskAdapter.
-  // Each class adds its call here when it is written.
+  // The run-time class descriptors, by calling each Class() in this order (classes that
+  // do not exist yet are named in comments where their call goes):
+  YV_1_1::YVAppHost::Class();
+  YV_1_1::YVAppHost::YVAppHostImpl::Class();
+  // (SmartPtr<AttrContainer>::NIL: constant-initialised and constantly destroyed, no
+  //  clean-up to register.)
+  YV_1_1::YVEventDispatcher::Class();
+  YV_1_1::YVEventDispatcher::YVEventDispatcherImpl::Class();
+  // YVPointCloud, YVPointSelection, YVScan
+  YV_1_1::YVView::Class();
+  YV_1_1::YVView3d::Class();
+  YV_1_1::YVView3d::YVView3dImpl::Class();
+  YV_1_1::YVView3dOffScreen::Class();
+  YV_1_1::YVView3dOffScreen::YVView3dOffScreenImpl::Class();
+  YV_1_1::YVView::YVViewImpl::Class();
+  YV_1_1::YVWorkspace::Class();
+  YV_1_1::YVWorkspace::YVWorkspaceImpl::Class();
+  YV_1_1::TaskManagerEventPropagator::Class();
+  YV_1_1::YVEvent::Class();
+  YV_1_1::YVKeyEvent::Class();
+  YV_1_1::YVMouseEvent::Class();
+  YV_1_1::YVMouseWheelEvent::Class();
+  YV_1_1::YVTaskEvent::Class();
+  YV_1_1::YVViewEvent::Class();
+  YV_1_1::YVWorkspaceEvent::Class();
+  YV_1_1::YVAppHostEventListener::Class();
+  YV_1_1::YVEventListener::Class();
+  YV_1_1::YVViewEventListener::Class();
+  YV_1_1::YVWorkspaceEventListener::Class();
+  // YVCamera, YVCamera::YVCameraImpl, YVOverlay3D, YVRenderable3D, YVSceneNode3D
+  YV_1_1::YVTask::Class();
+  // YVTaskAdapter
 }
 
 void step7_taskAdapterInputTable() {

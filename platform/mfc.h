@@ -30,8 +30,16 @@ class PLATFORM_API CDynLinkLibrary {
   BOOL m_bSystem;
 };
 
+// The MFC application object; only the thread it runs on is modelled.
+class CWinApp {
+ public:
+  DWORD m_nThreadID = 0;
+};
+
 struct AFX_MODULE_STATE {
   HMODULE hCurrentResourceHandle = nullptr;
+  // The module's application object, null when it has none.
+  CWinApp* m_pCurrentWinApp = nullptr;
 };
 
 // The application's module state (the host program's).

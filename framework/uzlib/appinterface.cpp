@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/sync.h"
+#include "uzlib/delayedoperations.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
@@ -48,6 +49,19 @@ void AppInterface::cleanUp() {
 void AppInterface::setStatusText(const String& text) {
   std::lock_guard<std::mutex> lock(statusLock_);
   statusText_ = text;
+}
+
+SmartPtr<DelayedAppInterfaceOperations> AppInterface::getDelayedOperations() {
+  std::lock_guard<std::mutex> lock(queueLock_);
+  return delayedOperations_;
+}
+
+void AppInterface::setDelayedOperations(SmartPtr<DelayedAppInterfaceOperations> queue) {
+  SmartPtr<DelayedAppInterfaceOperations> old;
+  {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    old = std::exchange(delayedOperations_, std::move(queue));
+  }
 }
 
 String AppInterface::getStatusText() const {

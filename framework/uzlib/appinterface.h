@@ -11,8 +11,11 @@
 #include "platform/win32types.h"
 #include "uzlib/attrcontainer.h"
 #include "yvbase/string.h"
+#include "yvsmartptr.h"
 
 namespace uZv7m5p1i3199t0 {
+
+class DelayedAppInterfaceOperations;
 
 class UZ_API AppInterface : public AttrContainer {
   UZ_DECLARE_CLASS()
@@ -39,6 +42,11 @@ class UZ_API AppInterface : public AttrContainer {
   virtual void cleanUp();
   // The text of the status line.
   virtual void setStatusText(const String& text);
+
+  // The application's UI queue (null when it has none). The host sets one up over its UI
+  // thread.
+  virtual SmartPtr<DelayedAppInterfaceOperations> getDelayedOperations();
+  void setDelayedOperations(SmartPtr<DelayedAppInterfaceOperations> queue);
 
   String getStatusText() const;
   bool isInitialised() const noexcept { return initialised_.load(std::memory_order_acquire); }
@@ -67,6 +75,8 @@ class UZ_API AppInterface : public AttrContainer {
   std::atomic<bool> timersRunning_{false};
   mutable std::mutex statusLock_;
   String statusText_;
+  mutable std::mutex queueLock_;
+  SmartPtr<DelayedAppInterfaceOperations> delayedOperations_;
 };
 
 }  // namespace uZv7m5p1i3199t0

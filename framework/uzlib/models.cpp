@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "uzlib/object.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
@@ -99,6 +100,74 @@ void Models::resetMainThreadAlternative() {
     mainLoopFixed_ = false;
   }
   if (old) old->stop();
+}
+
+int Models::newContext(const String& name, bool, bool, DWORD) {
+  SmartPtr<ModelContext> context(new ModelContext(name));
+  std::lock_guard<std::mutex> lock(lock_);
+  const int id = nextContextId_++;
+  contexts_.emplace(id, std::move(context));
+  return id;
+}
+
+SmartPtr<ModelContext> Models::context(int id) const {
+  if (id == CurrentContext) {
+    SmartPtr<ModelContext> own = ModelContext::currentForThread();
+    if (own) return own;
+    std::lock_guard<std::mutex> lock(lock_);
+    return currentContext_;
+  }
+  std::lock_guard<std::mutex> lock(lock_);
+  auto it = contexts_.find(id);
+  return it == contexts_.end() ? SmartPtr<ModelContext>() : it->second;
+}
+
+int Models::theID(const ModelContext* context) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  for (const auto& [id, c] : contexts_)
+    if (c.get() == context) return id;
+  return -1;
+}
+
+SmartPtr<ModelContext> Models::theContext(const RootObject* root) const {
+  if (root == nullptr) return {};
+  std::vector<SmartPtr<ModelContext>> all = contexts();
+  for (auto& c : all)
+    if (c->root().get() == root || c.get() == root->owningContext()) return c;
+  return {};
+}
+
+bool Models::rmContext(int id) {
+  SmartPtr<ModelContext> removed, wasCurrent;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    auto it = contexts_.find(id);
+    if (it == contexts_.end()) return false;
+    removed = std::move(it->second);
+    contexts_.erase(it);
+    if (currentContext_ == removed) wasCurrent = std::move(currentContext_);
+  }
+  return true;  // the references go here, outside the lock
+}
+
+bool Models::setCurrentContext(int id) {
+  SmartPtr<ModelContext> old;
+  std::lock_guard<std::mutex> lock(lock_);
+  if (id == CurrentContext) {
+    old = std::move(currentContext_);
+    return true;
+  }
+  auto it = contexts_.find(id);
+  if (it == contexts_.end()) return false;
+  old = std::exchange(currentContext_, it->second);
+  return true;
+}
+
+std::vector<SmartPtr<ModelContext>> Models::contexts() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  std::vector<SmartPtr<ModelContext>> out;
+  for (const auto& [id, c] : contexts_) out.push_back(c);
+  return out;
 }
 
 void Models::appendLogMsgExt(const String& text, int level, const char* sourceFile, int line, const char* function) {

@@ -12,6 +12,7 @@
 #include "platform/export.h"
 #include "uzlib/appinterface.h"
 #include "uzlib/mainloopthread.h"
+#include "uzlib/modelcontext.h"
 #include "yvbase/basenode.h"
 #include "yvbase/string.h"
 #include "yvbase/uzclass.h"
@@ -53,6 +54,26 @@ class UZ_API Models : public BaseNode {
   // is stopped.
   void resetMainThreadAlternative();
 
+  // Model contexts. Ids count up from 0; -1 (all bits set) selects the current context:
+  // the one made current for the calling thread (ModelContext::HandleMakeCurrent), else
+  // the one the application made current for everyone (setCurrentContext).
+  static constexpr int CurrentContext = -1;
+  // Registers a new context and answers its id, or -1. The flags and the thread id are
+  // accepted for the call shape; the stand-in does not use them.
+  int newContext(const String& name, bool flag1, bool flag2, DWORD threadId);
+  // The context with that id (or the current one for -1); null when there is none.
+  SmartPtr<ModelContext> context(int id) const;
+  // Its id, or -1 when it is not registered.
+  int theID(const ModelContext* context) const;
+  // The registered context whose root object this is or was, or null.
+  SmartPtr<ModelContext> theContext(const RootObject* root) const;
+  // Unregisters a context (no longer current then); false for an unknown id.
+  bool rmContext(int id);
+  // Makes a registered context current for every thread without a handle of its own (-1:
+  // none); false for an unknown id.
+  bool setCurrentContext(int id);
+  std::vector<SmartPtr<ModelContext>> contexts() const;
+
   // A log line: text, level, source file, line and function (either may be null / 0).
   struct LogLine {
     String text;
@@ -78,6 +99,9 @@ class UZ_API Models : public BaseNode {
   std::vector<SmartPtr<AppInterface>> apps_;  // the main application first
   SmartPtr<MainLoopThread> mainLoop_;
   bool mainLoopFixed_ = false;
+  std::map<int, SmartPtr<ModelContext>> contexts_;
+  int nextContextId_ = 0;
+  SmartPtr<ModelContext> currentContext_;
   LogSink logSink_;
   UsageSink usageSink_;
 };

@@ -1,0 +1,172 @@
+#include "uzlib/baseviewer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/sync.h"
+#include "yvbase/module.h"
+
+namespace uZv7m5p1i3199t0 {
+namespace {
+
+struct ViewerList {
+  std::mutex lock;
+  std::vector<SmartPtr<BaseViewer>> open;
+  SmartPtr<BaseViewer> active;
+};
+
+ViewerList& viewerList() {
+  static ViewerList* list = new ViewerList();  // lives as long as the process
+  return *list;
+}
+
+}  // namespace
+
+UZ_IMPLEMENT_CLASS(EventHandler, L"EventHandler", BaseNode, frameworkModule())
+
+EventHandler::~EventHandler() = default;
+bool EventHandler::OnLButtonDown(unsigned, POINT) { return false; }
+bool EventHandler::OnLButtonUp(unsigned, POINT) { return false; }
+bool EventHandler::OnLButtonDblClk(unsigned, POINT) { return false; }
+bool EventHandler::OnRButtonDown(unsigned, POINT) { return false; }
+bool EventHandler::OnRButtonUp(unsigned, POINT) { return false; }
+bool EventHandler::OnMButtonDown(unsigned, POINT) { return false; }
+bool EventHandler::OnMButtonUp(unsigned, POINT) { return false; }
+bool EventHandler::OnMouseMove(unsigned, POINT) { return false; }
+bool EventHandler::OnMouseWheel(unsigned, std::int16_t, POINT) { return false; }
+bool EventHandler::OnKeyDown(unsigned, unsigned, unsigned) { return false; }
+bool EventHandler::OnKeyUp(unsigned, unsigned, unsigned) { return false; }
+
+UZ_IMPLEMENT_CLASS(BaseViewer, L"BaseViewer", BaseNode, frameworkModule())
+
+BaseViewer::BaseViewer(BaseWindowDef::ViewerType type, BaseWindowDef::ViewerRole role) : type_(type), role_(role) {}
+
+BaseViewer::~BaseViewer() = default;
+
+bool BaseViewer::addAppHandler(const SmartPtr<EventHandler>& handler) {
+  if (!handler) return false;
+  std::lock_guard<std::mutex> lock(handlerLock_);
+  if (std::find(handlers_.begin(), handlers_.end(), handler) != handlers_.end()) return false;
+  handlers_.push_back(handler);
+  return true;
+}
+
+bool BaseViewer::rmAppHandler(const SmartPtr<EventHandler>& handler) {
+  SmartPtr<EventHandler> removed;
+  {
+    std::unique_lock<std::mutex> lock(handlerLock_);
+    auto it = std::find(handlers_.begin(), handlers_.end(), handler);
+    if (it == handlers_.end()) return false;
+    removed = std::move(*it);
+    handlers_.erase(it);
+    // Wait for deliveries on other threads, which may be calling it right now.
+    const DWORD self = yvplatform::GetCurrentThreadId();
+    deliveryDone_.wait(lock, [&] {
+      return std::all_of(delivering_.begin(), delivering_.end(), [&](DWORD t) { return t == self; });
+    });
+  }
+  return true;  // the reference goes here, outside the lock
+}
+
+std::size_t BaseViewer::appHandlerCount() const {
+  std::lock_guard<std::mutex> lock(handlerLock_);
+  return handlers_.size();
+}
+
+template <class Call>
+bool BaseViewer::deliver(Call call) {
+  const DWORD self = yvplatform::GetCurrentThreadId();
+  std::vector<SmartPtr<EventHandler>> handlers;
+  {
+    std::lock_guard<std::mutex> lock(handlerLock_);
+    handlers = handlers_;
+    delivering_.push_back(self);
+  }
+  bool handled = false;
+  for (const auto& handler : handlers) {
+    {
+      // A handler removed meanwhile is not called any more.
+      std::lock_guard<std::mutex> lock(handlerLock_);
+      if (std::find(handlers_.begin(), handlers_.end(), handler) == handlers_.end()) continue;
+    }
+    if (call(*handler)) {
+      handled = true;
+      break;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(handlerLock_);
+    delivering_.erase(std::find(delivering_.begin(), delivering_.end(), self));
+    deliveryDone_.notify_all();
+  }
+  return handled;
+}
+
+bool BaseViewer::inputLButtonDown(unsigned f, POINT p) { return deliver([&](EventHandler& h) { return h.OnLButtonDown(f, p); }); }
+bool BaseViewer::inputLButtonUp(unsigned f, POINT p) { return deliver([&](EventHandler& h) { return h.OnLButtonUp(f, p); }); }
+bool BaseViewer::inputLButtonDblClk(unsigned f, POINT p) {
+  return deliver([&](EventHandler& h) { return h.OnLButtonDblClk(f, p); });
+}
+bool BaseViewer::inputRButtonDown(unsigned f, POINT p) { return deliver([&](EventHandler& h) { return h.OnRButtonDown(f, p); }); }
+bool BaseViewer::inputRButtonUp(unsigned f, POINT p) { return deliver([&](EventHandler& h) { return h.OnRButtonUp(f, p); }); }
+bool BaseViewer::inputMButtonDown(unsigned f, POINT p) { return deliver([&](EventHandler& h) { return h.OnMButtonDown(f, p); }); }
+bool BaseViewer::inputMButtonUp(unsigned f, POINT p) { return deliver([&](EventHandler& h) { return h.OnMButtonUp(f, p); }); }
+bool BaseViewer::inputMouseMove(unsigned f, POINT p) { return deliver([&](EventHandler& h) { return h.OnMouseMove(f, p); }); }
+bool BaseViewer::inputMouseWheel(unsigned f, std::int16_t d, POINT p) {
+  return deliver([&](EventHandler& h) { return h.OnMouseWheel(f, d, p); });
+}
+bool BaseViewer::inputKeyDown(unsigned k, unsigned r, unsigned f) {
+  return deliver([&](EventHandler& h) { return h.OnKeyDown(k, r, f); });
+}
+bool BaseViewer::inputKeyUp(unsigned k, unsigned r, unsigned f) { return deliver([&](EventHandler& h) { return h.OnKeyUp(k, r, f); }); }
+
+void BaseViewer::open() {
+  ViewerList& list = viewerList();
+  std::lock_guard<std::mutex> lock(list.lock);
+  for (const auto& v : list.open)
+    if (v.get() == this) return;
+  list.open.emplace_back(this);
+}
+
+void BaseViewer::close() {
+  SmartPtr<BaseViewer> removed, wasActive;
+  {
+    ViewerList& list = viewerList();
+    std::lock_guard<std::mutex> lock(list.lock);
+    auto it = std::find_if(list.open.begin(), list.open.end(), [&](const auto& v) { return v.get() == this; });
+    if (it == list.open.end()) return;
+    removed = std::move(*it);
+    list.open.erase(it);
+    if (list.active.get() == this) wasActive = std::move(list.active);
+  }
+  // The references go here, outside the lock; this may be the last one.
+}
+
+bool BaseViewer::isOpen() const {
+  ViewerList& list = viewerList();
+  std::lock_guard<std::mutex> lock(list.lock);
+  return std::any_of(list.open.begin(), list.open.end(), [&](const auto& v) { return v.get() == this; });
+}
+
+bool BaseViewer::makeActiveViewer() {
+  SmartPtr<BaseViewer> old;
+  ViewerList& list = viewerList();
+  std::lock_guard<std::mutex> lock(list.lock);
+  if (std::none_of(list.open.begin(), list.open.end(), [&](const auto& v) { return v.get() == this; })) return false;
+  old = std::exchange(list.active, SmartPtr<BaseViewer>(this));
+  return true;
+}
+
+std::vector<SmartPtr<BaseViewer>> BaseViewer::getViewerList() {
+  ViewerList& list = viewerList();
+  std::lock_guard<std::mutex> lock(list.lock);
+  return list.open;
+}
+
+SmartPtr<BaseViewer> BaseViewer::getActiveLeadViewer() {
+  ViewerList& list = viewerList();
+  std::lock_guard<std::mutex> lock(list.lock);
+  return list.active;
+}
+
+}  // namespace uZv7m5p1i3199t0

@@ -1,0 +1,109 @@
+#pragma once
+// The model of one open workspace: its state, its execution thread, its root object, its
+// task manager and scan data, and its model lock (taken through AllocMain and friends).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/export.h"
+#include "uzlib/functorthread.h"
+#include "yvbase/basenode.h"
+#include "yvbase/string.h"
+#include "yvbase/uzclass.h"
+#include "yvsmartptr.h"
+
+namespace uZv7m5p1i3199t0 {
+
+class JobManagerInterface;
+class RootObject;
+
+// The spatial point database of a workspace. Loading its structure takes a while after
+// the workspace opened; whoever loads it reports it here.
+class UZ_API ScanPointOctDataBase : public BaseNode {
+  UZ_DECLARE_CLASS()
+ public:
+  explicit ScanPointOctDataBase(bool structureLoaded = false) noexcept : structureLoaded_(structureLoaded) {}
+  ~ScanPointOctDataBase() override;
+
+  bool isStructureLoaded() const noexcept { return structureLoaded_.load(std::memory_order_acquire); }
+  void setStructureLoaded(bool loaded) noexcept { structureLoaded_.store(loaded, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> structureLoaded_;
+};
+
+class UZ_API ScanDataRepository : public BaseNode {
+  UZ_DECLARE_CLASS()
+ public:
+  ScanDataRepository();
+  ~ScanDataRepository() override;
+
+  // Null while the workspace has no spatial database.
+  SmartPtr<ScanPointOctDataBase> getSpatialDB() const;
+  void setSpatialDB(SmartPtr<ScanPointOctDataBase> db);
+
+ private:
+  mutable std::mutex lock_;
+  SmartPtr<ScanPointOctDataBase> spatialDB_;
+};
+
+class UZ_API ModelContext : public BaseNode {
+  UZ_DECLARE_CLASS()
+ public:
+  // States of a context. Work may be handed to other threads from StateOpen on.
+  enum State : std::uint32_t { StateCreated = 0, StateLoading = 1, StateOpen = 2 };
+
+  // A new context: state StateCreated, a root object, a job-manager interface with a task
+  // manager, a scan data repository without spatial database, no execution thread.
+  explicit ModelContext(const String& name = String());
+  ~ModelContext() override;  // stops its execution thread
+
+  const String& getName() const noexcept { return name_; }
+
+  std::uint32_t getState() const noexcept { return state_.load(std::memory_order_acquire); }
+  void setState(std::uint32_t state) noexcept { state_.store(state, std::memory_order_release); }
+
+  // The thread that runs the context's work; null when it has none.
+  SmartPtr<FunctorThread> getExecutionThread() const;
+  void setExecutionThread(SmartPtr<FunctorThread> thread);
+
+  SmartPtr<RootObject> root() const;
+  void setRoot(SmartPtr<RootObject> root);
+  SmartPtr<JobManagerInterface> getJobManagerInterface() const;
+  void setJobManagerInterface(SmartPtr<JobManagerInterface> jobs);
+  SmartPtr<ScanDataRepository> getScanDataRepository() const;
+  void setScanDataRepository(SmartPtr<ScanDataRepository> repository);
+
+  // Makes a context current for the calling thread while it lives (nested handles: the
+  // innermost wins).
+  class UZ_API HandleMakeCurrent {
+   public:
+    explicit HandleMakeCurrent(const SmartPtr<const ModelContext>& context);
+    HandleMakeCurrent(const HandleMakeCurrent&) = delete;
+    HandleMakeCurrent& operator=(const HandleMakeCurrent&) = delete;
+    ~HandleMakeCurrent();
+
+   private:
+    SmartPtr<const ModelContext> context_;
+    HandleMakeCurrent* outer_;
+  };
+  // The context made current for the calling thread by a live handle, or null.
+  static SmartPtr<ModelContext> currentForThread();
+
+  // The model lock; AllocMain, ReleaseAllocMain, AllocMainAll and SyncAll take it.
+  struct ModelLock;
+  ModelLock& modelLock() const noexcept { return *lock_; }
+
+ private:
+  String name_;
+  std::atomic<std::uint32_t> state_{StateCreated};
+  mutable std::mutex partsLock_;
+  SmartPtr<FunctorThread> executionThread_;
+  SmartPtr<RootObject> root_;
+  SmartPtr<JobManagerInterface> jobs_;
+  SmartPtr<ScanDataRepository> scanData_;
+  std::unique_ptr<ModelLock> lock_;
+};
+
+}  // namespace uZv7m5p1i3199t0

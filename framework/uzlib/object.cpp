@@ -1,0 +1,52 @@
+#include "uzlib/object.h"
+
+#include <algorithm>
+
+#include "attributes/attr.h"
+#include "uzlib/attrstrings.h"
+#include "yvbase/module.h"
+
+namespace uZv7m5p1i3199t0 {
+
+UZ_IMPLEMENT_CLASS(Object, L"Object", AttrContainer, frameworkModule())
+
+Object::Object(CreateType type, const Object* source) : AttrContainer(type, source) {}
+
+Object::~Object() {
+  for (auto& child : children_) child->parent_ = nullptr;
+}
+
+bool Object::addChild(const SmartPtr<Object>& child) {
+  if (!child || child.get() == this || child->parent_ != nullptr) return false;
+  child->parent_ = this;
+  children_.push_back(child);
+  return true;
+}
+
+bool Object::rmChild(Object* child) {
+  auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
+  if (it == children_.end()) return false;
+  SmartPtr<Object> removed = std::move(*it);
+  children_.erase(it);
+  removed->parent_ = nullptr;
+  return true;
+}
+
+Object* Object::getChild(std::size_t index) const noexcept {
+  return index < children_.size() ? children_[index].get() : nullptr;
+}
+
+UZ_IMPLEMENT_CLASS(RootObject, L"RootObject", Object, frameworkModule())
+
+RootObject::RootObject(CreateType type, const RootObject* source) : Object(type, source) {
+  declareAttributeAt(ChangeNoticeToken, L"changeNotice", new Attr<String>(CreateNew, nullptr));
+}
+
+RootObject::~RootObject() = default;
+
+void RootObject::announceChange(unsigned attrStringToken) {
+  if (auto* notice = dynamic_cast<Attr<String>*>(getAttribute(ChangeNoticeToken)))
+    notice->setValue(AttrStrings::text(attrStringToken), nullptr, nullptr);
+}
+
+}  // namespace uZv7m5p1i3199t0

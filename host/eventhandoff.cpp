@@ -1,0 +1,80 @@
+#include "eventhandoff.h"
+
+#include <cstdint>
+
+#include "core/module_globals.h"
+#include "uzlib/allocmain.h"
+#include "uzlib/functorthread.h"
+#include "uzlib/models.h"
+
+namespace YV_1_1 {
+
+DispatchEventFunctor::DispatchEventFunctor(const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& first,
+                                           const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& second,
+                                           const SmartPtr<YVEvent>& event)
+    : GenericFunctor(false),
+      inFlight_(first ? first->getEventsInFlight() : nullptr),
+      first_(first),
+      second_(second),
+      event_(event) {}
+
+DispatchEventFunctor::~DispatchEventFunctor() {
+  event_.reset();
+  second_.reset();
+  first_.reset();
+}
+
+void DispatchEventFunctor::call() {
+  if (first_) first_->dispatchEvent(event_);
+  if (second_) second_->dispatchEvent(event_);
+}
+
+void logFunctorHandOff(const wchar_t* format, const void* functor, const char* sourceFile, int line) {
+  const auto low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(functor));
+  String text;
+  text.printf_apply(format, static_cast<unsigned>(low));
+  theModels()->appendLogMsgExt(text, 8, sourceFile, line, nullptr);
+}
+
+void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sourceFile, int line) {
+  if (!delivery) return;
+  uZ::Models* models = theModels();
+
+  bool async = false;
+  if (SmartPtr<uZ::ModelContext> context = models->context(uZ::Models::CurrentContext)) {
+    uZ::AllocMain probe(false, context);
+    async = probe.isLocked() && context->getState() >= 2;
+  }  // the probe is released here, whatever it found
+  if (!async) {
+    delivery->call();
+    return;
+  }
+
+  // The context may be gone since the test: then the event is delivered here and now.
+  SmartPtr<uZ::ModelContext> context = models->context(uZ::Models::CurrentContext);
+  if (!context) {
+    delivery->call();
+    return;
+  }
+
+  if (SmartPtr<uZ::FunctorThread> thread = context->getExecutionThread()) {
+    if (thread->addFunctorToQueue(delivery)) {
+      logFunctorHandOff(L"Adding Functor %x to thread queue.", delivery.get(), sourceFile, line);
+    } else {
+      delivery->call();
+    }
+    return;
+  }
+
+  bool queued = false;
+  {
+    uZ::AllocMain guard(true, context);
+    SmartPtr<uZ::FunctorThread> worker(new uZ::FunctorThread(true));
+    queued = worker->start() && worker->addFunctorToQueue(delivery);
+    if (queued) logFunctorHandOff(L"Spawning Functor %x to new thread.", delivery.get(), sourceFile, line);
+    worker.reset();
+  }  // the model lock is released before a refused item runs here
+  if (!queued) delivery->call();
+}
+
+}  // namespace YV_1_1

@@ -1,0 +1,40 @@
+#pragma once
+// Work that only the host's UI thread may do: the UI-thread test and the hand-off of a
+// call to the host application's UI queue.
+#include <functional>
+#include <utility>
+
+#include "platform/export.h"
+
+namespace YV_1_1 {
+
+// The lines that the UI hand-off's log line names for its users.
+inline constexpr int RegisterTaskHandOffLine = 299;
+inline constexpr int RegisterToolbarHandOffLine = 257;
+inline constexpr int GetIconForTaskHandOffLine = 985;
+
+// True on the host's UI thread. While the UI thread's id is unknown (0) it is taken from
+// the MFC application object of the current module state, when there is one; an unknown
+// id matches no thread.
+YV_API bool isUiThread();
+
+// Runs `recall` on the UI thread through the host application's UI queue and waits until
+// it ran. The calling thread's model locks are given up meanwhile (SyncAll), so the UI
+// thread may lock the model. Logs "Adding Functor %x to UI queue." with the line. False,
+// with nothing run and nothing logged, without a host application or UI queue.
+YV_API bool handOffToUiThread(const std::function<void()>& recall, int line);
+
+// The frame of an operation that must run on the UI thread: on the UI thread it runs the
+// direct path at once; elsewhere the direct path goes to the UI queue and the caller gets
+// what it returned, or `failure` when it could not be handed off. The re-call runs the
+// direct path itself, so it never hands off again (also when the UI thread's id is
+// unknown and the UI thread fails the test).
+template <class R, class Direct>
+R callOnUiThread(int line, R failure, Direct&& direct) {
+  if (isUiThread()) return direct();
+  R result = std::move(failure);
+  handOffToUiThread([&] { result = direct(); }, line);
+  return result;
+}
+
+}  // namespace YV_1_1

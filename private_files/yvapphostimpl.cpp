@@ -1,0 +1,297 @@
+#include "yvapphostimpl.h"
+
+#include <utility>
+
+#include "core/module_globals.h"
+#include "host/eventhandoff.h"
+#include "host/taskmanagereventpropagator.h"
+#include "platform/mfc.h"
+#include "platform/sync.h"
+#include "uzbase/uztime.h"
+#include "uzlib/appinterface.h"
+#include "uzlib/models.h"
+#include "uzlib/version.h"
+#include "yvview3d.h"
+#include "yvview3dimpl.h"
+#include "yvview3doffscreen.h"
+#include "yvview3doffscreenimpl.h"
+#include "yvviewevent.h"
+#include "yvviewimpl.h"
+#include "yvworkspaceevent.h"
+#include "yvworkspaceimpl.h"
+
+namespace YV_1_1 {
+namespace {
+
+using DispatcherImpl = YVEventDispatcher::YVEventDispatcherImpl;
+
+// Where the hand-off log lines of the notifications say they come from.
+constexpr const char* SourceFile = "yvapphostimpl";
+constexpr int ViewOpenedLine = 605;
+constexpr int ViewClosedLine = 667;
+constexpr int ActiveViewChangedLine = 727;
+constexpr int WorkspaceOpenedLine = 805;
+constexpr int WorkspaceClosedLine = 873;
+
+void deliver(DispatcherImpl* first, DispatcherImpl* second, const SmartPtr<YVEvent>& event, int line) {
+  SmartPtr<uZ::GenericFunctor> delivery(
+      new DispatchEventFunctor(SmartPtr<DispatcherImpl>(first), SmartPtr<DispatcherImpl>(second), event));
+  handOffEvent(delivery, SourceFile, line);
+}
+
+}  // namespace
+
+UZ_IMPLEMENT_CLASS(YVAppHost::YVAppHostImpl, L"YVAppHost::YVAppHostImpl", YVEventDispatcher::YVEventDispatcherImpl,
+                   theModule())
+
+YVAppHost::YVAppHostImpl::YVAppHostImpl(const String& appName)
+    : appName_(appName), inFlight_(std::make_shared<EventsInFlight>()) {
+  setEventsInFlight(inFlight_);
+}
+
+YVAppHost::YVAppHostImpl::~YVAppHostImpl() {
+  // Normally deinit has taken them; a propagator never leaves its task manager attached.
+  for (auto& [workspace, propagator] : taskPropagators_) propagator->detach();
+}
+
+YVAppHost::YVAppHostImpl::ViewEntry YVAppHost::YVAppHostImpl::wrapViewer(uZ::BaseViewer& viewer) {
+  using uZ::BaseWindowDef;
+  if (viewer.getViewerType() != BaseWindowDef::ViewerType3d) return {};
+  const BaseWindowDef::ViewerRole role = viewer.getViewerRole();
+  if (role != BaseWindowDef::ViewerRoleStandard && role != BaseWindowDef::ViewerRoleCorrespondence) return {};
+  if (!viewer.getClassType()->isDerivedFrom(uZ3d::Base3dViewer::Class())) return {};
+  auto* viewer3d = static_cast<uZ3d::Base3dViewer*>(&viewer);
+
+  ViewEntry entry;
+  if (role == BaseWindowDef::ViewerRoleStandard && viewer3d->isOffScreen()) {
+    SmartPtr<YVView3dOffScreen::YVView3dOffScreenImpl> impl(
+        new YVView3dOffScreen::YVView3dOffScreenImpl(viewer3d, YVView::VIEW_OFFSCREEN_3D));
+    impl->setEventsInFlight(inFlight_);
+    entry.view = SmartPtr<YVView>(new YVView3dOffScreen(impl));
+    entry.impl = impl.get();
+  } else {
+    const YVView::ViewType type =
+        role == BaseWindowDef::ViewerRoleStandard ? YVView::VIEW_3D : YVView::VIEW_CORRESPONDENCE_3D;
+    SmartPtr<YVView3d::YVView3dImpl> impl(new YVView3d::YVView3dImpl(viewer3d, type));
+    impl->setEventsInFlight(inFlight_);
+    entry.view = SmartPtr<YVView>(new YVView3d(impl));
+    entry.impl = impl.get();
+  }
+  entry.view->init();  // registers the view's input handler with the viewer
+  return entry;
+}
+
+void YVAppHost::YVAppHostImpl::recordView(uZ::BaseViewer* viewer, ViewEntry entry) {
+  ViewEntry former;  // released after the lock is left
+  Locked locked(*this);
+  ViewEntry& slot = views_[viewer];
+  former = std::exchange(slot, std::move(entry));
+}
+
+YVAppHost::YVAppHostImpl::WorkspaceEntry YVAppHost::YVAppHostImpl::wrapWorkspace(
+    const SmartPtr<uZ::ModelContext>& context) {
+  SmartPtr<YVWorkspace::YVWorkspaceImpl> impl(new YVWorkspace::YVWorkspaceImpl(context));
+  impl->setEventsInFlight(inFlight_);
+  SmartPtr<YVWorkspace> workspace(new YVWorkspace(impl));
+  workspace->init();
+  SmartPtr<TaskManagerEventPropagator> propagator(new TaskManagerEventPropagator(impl));
+  propagator->attach(this);
+
+  // What the new entries replace; detached and released after the lock is left.
+  WorkspaceEntry former;
+  SmartPtr<TaskManagerEventPropagator> replaced, formerWorkspacePropagator;
+  WorkspaceEntry entry{workspace, impl.get()};
+  {
+    Locked locked(*this);
+    replaced = std::exchange(taskPropagators_[impl], propagator);
+    auto it = workspaces_.find(context.get());
+    if (it == workspaces_.end()) {
+      workspaces_.emplace(context.get(), entry);
+    } else {
+      former = std::exchange(it->second, entry);
+      // The replaced workspace's propagator goes with it, or every new task would be
+      // announced twice.
+      auto p = taskPropagators_.find(SmartPtr<YVWorkspace::YVWorkspaceImpl>(former.impl));
+      if (p != taskPropagators_.end()) {
+        formerWorkspacePropagator = std::move(p->second);
+        taskPropagators_.erase(p);
+      }
+    }
+  }
+  if (replaced) replaced->detach();
+  if (formerWorkspacePropagator) formerWorkspacePropagator->detach();
+  return entry;
+}
+
+void YVAppHost::YVAppHostImpl::init(YVAppHost* host, SmartPtr<uZ::ModelContext> context) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  YVEventDispatcherImpl::init(host);
+  host_ = host;
+  if (context) wrapWorkspace(context);
+  for (const SmartPtr<uZ::BaseViewer>& viewer : uZ::BaseViewer::getViewerList()) {
+    if (!viewer) continue;
+    ViewEntry entry = wrapViewer(*viewer);
+    if (entry.view) recordView(viewer.get(), std::move(entry));
+  }
+  context.reset();
+}
+
+void YVAppHost::YVAppHostImpl::deinit() {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  // Taken out under the lock, released after it: propagators, and the app's listeners on
+  // the host and on every wrapper (app objects, whose destructors are the app's code).
+  PropagatorMap propagators;
+  ListenerSet hostListeners;
+  std::vector<SmartPtr<DispatcherImpl>> wrappers;
+  {
+    Locked locked(*this);
+    propagators = std::exchange(taskPropagators_, PropagatorMap());
+    hostListeners = takeListeners();
+    for (const auto& [viewer, entry] : views_) wrappers.emplace_back(entry.impl);
+    for (const auto& [context, entry] : workspaces_) wrappers.emplace_back(entry.impl);
+  }
+  for (auto& [workspace, propagator] : propagators) propagator->detach();
+  propagators.clear();
+  for (const auto& wrapper : wrappers) {
+    ListenerSet listeners = wrapper->takeListeners();
+  }
+  hostListeners.clear();
+}
+
+void YVAppHost::YVAppHostImpl::informViewOpened(uZ::BaseViewer& viewer) {
+  ViewEntry entry = wrapViewer(viewer);
+  if (!entry.view) return;
+  recordView(&viewer, entry);
+  deliver(this, nullptr, SmartPtr<YVEvent>(new YVViewEvent(YVViewEvent::VIEW_OPENED, entry.view)), ViewOpenedLine);
+}
+
+void YVAppHost::YVAppHostImpl::informViewClosed(uZ::BaseViewer& viewer) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  ViewEntry entry;
+  {
+    Locked locked(*this);
+    auto it = views_.find(&viewer);
+    if (it == views_.end()) return;
+    entry = std::move(it->second);
+    views_.erase(it);
+  }
+  // The view forgets its viewer before any listener hears of the close.
+  entry.impl->onViewerDestroyed();
+  deliver(entry.impl, this, SmartPtr<YVEvent>(new YVViewEvent(YVViewEvent::VIEW_CLOSED, entry.view)),
+          ViewClosedLine);
+}
+
+void YVAppHost::YVAppHostImpl::informActiveViewChanged(uZ::BaseViewer& viewer) {
+  ViewEntry entry = findView(&viewer);
+  if (!entry.view) return;
+  deliver(this, nullptr, SmartPtr<YVEvent>(new YVViewEvent(YVViewEvent::ACTIVE_VIEW_CHANGED, entry.view)),
+          ActiveViewChangedLine);
+}
+
+void YVAppHost::YVAppHostImpl::onWorkspaceOpened(uZ::ModelContext& context) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  // Wait, bounded, until the spatial point database has its structure.
+  if (SmartPtr<uZ::ScanDataRepository> repository = context.getScanDataRepository()) {
+    if (SmartPtr<uZ::ScanPointOctDataBase> db = repository->getSpatialDB()) {
+      uZ::Time start;
+      start.setToCurrentTime();
+      while (!db->isStructureLoaded()) {
+        if (start.isTimeOut(StructureWaitSeconds)) {
+          theModels()->appendLogMsgExt(L"Gave up waiting for the point database structure after 60 s.", 8, SourceFile,
+                                       WorkspaceOpenedLine, nullptr);
+          break;  // go on as if it were loaded
+        }
+        yvplatform::Sleep(StructurePollMilliseconds);
+      }
+    }
+  }
+  WorkspaceEntry entry = wrapWorkspace(SmartPtr<uZ::ModelContext>(&context));
+  deliver(this, nullptr,
+          SmartPtr<YVEvent>(new YVWorkspaceEvent(YVWorkspaceEvent::WORKSPACE_OPENED, entry.workspace)),
+          WorkspaceOpenedLine);
+}
+
+void YVAppHost::YVAppHostImpl::onWorkspaceClosed(uZ::ModelContext& context) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  WorkspaceEntry entry;
+  SmartPtr<TaskManagerEventPropagator> propagator;
+  {
+    Locked locked(*this);
+    auto it = workspaces_.find(&context);
+    if (it == workspaces_.end()) return;
+    entry = it->second;
+    auto p = taskPropagators_.find(SmartPtr<YVWorkspace::YVWorkspaceImpl>(entry.impl));
+    if (p != taskPropagators_.end()) {
+      propagator = std::move(p->second);
+      taskPropagators_.erase(p);
+    }
+    workspaces_.erase(it);
+  }
+  // Detached while the workspace still has its context (it finds the task manager there).
+  if (propagator) propagator->detach();
+  propagator.reset();
+  entry.impl->onWorkspaceDestroyed();
+  deliver(entry.impl, this,
+          SmartPtr<YVEvent>(new YVWorkspaceEvent(YVWorkspaceEvent::WORKSPACE_CLOSED, entry.workspace)),
+          WorkspaceClosedLine);
+}
+
+YVAppHost::YVAppHostImpl::ViewEntry YVAppHost::YVAppHostImpl::findView(uZ::BaseViewer* viewer) {
+  Locked locked(*this);
+  auto it = views_.find(viewer);
+  return it == views_.end() ? ViewEntry{} : it->second;
+}
+
+YVAppHost::YVAppHostImpl::WorkspaceEntry YVAppHost::YVAppHostImpl::findWorkspace(
+    const SmartPtr<uZ::ModelContext>& context) {
+  Locked locked(*this);
+  auto it = workspaces_.find(context.get());
+  return it == workspaces_.end() ? WorkspaceEntry{} : it->second;
+}
+
+String YVAppHost::YVAppHostImpl::getAPIVersion() const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return uZ::version.getApiVersion().getReleaseNumbers();
+}
+
+SmartPtr<YVView> YVAppHost::YVAppHostImpl::getActiveViewer() {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::BaseViewer> active = uZ::BaseViewer::getActiveLeadViewer();
+  if (!active) return {};
+  Locked locked(*this);
+  auto it = views_.find(active.get());
+  return it == views_.end() ? SmartPtr<YVView>() : it->second.view;
+}
+
+void YVAppHost::YVAppHostImpl::getViewers(YVArray<SmartPtr<YVView>>& views) const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  std::vector<SmartPtr<YVView>> copy;
+  {
+    Locked locked(*this);
+    copy.reserve(views_.size());
+    for (const auto& [viewer, entry] : views_) copy.push_back(entry.view);
+  }
+  // The app's array is filled outside the lock: its resize is the app's code.
+  if (copy.empty()) return;
+  views.resize(copy.size());
+  for (std::size_t i = 0; i < copy.size(); ++i) views[i] = copy[i];
+}
+
+SmartPtr<YVWorkspace> YVAppHost::YVAppHostImpl::getWorkspace() const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  Locked locked(*this);
+  return workspaces_.empty() ? SmartPtr<YVWorkspace>() : workspaces_.begin()->second.workspace;
+}
+
+void YVAppHost::YVAppHostImpl::setStatusText(const String& text) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  if (uZ::AppInterface* app = theMainApp()) app->setStatusText(text);
+}
+
+int YVAppHost::YVAppHostImpl::eventsInFlight() const { return inFlight_->count(); }
+
+bool YVAppHost::YVAppHostImpl::waitForEventsInFlight(unsigned milliseconds) const {
+  return inFlight_->waitForNone(milliseconds);
+}
+
+}  // namespace YV_1_1

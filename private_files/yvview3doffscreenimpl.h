@@ -1,0 +1,27 @@
+#pragma once
+// The implementation of an off-screen 3D view.
+#include <atomic>
+
+#include "platform/export.h"
+#include "yvview3d.h"
+#include "yvview3dimpl.h"
+#include "yvview3doffscreen.h"
+
+namespace YV_1_1 {
+
+class YV_API YVView3dOffScreen::YVView3dOffScreenImpl : public YVView3d::YVView3dImpl {
+  UZ_DECLARE_CLASS()
+ public:
+  YVView3dOffScreenImpl(uZ3d::Base3dViewer* viewer, ViewType type);
+  ~YVView3dOffScreenImpl() override;
+
+  YVView3dOffScreen* getOwnerOffScreen() const noexcept { return ownerOffScreen_.load(std::memory_order_acquire); }
+
+  virtual void init(YVView3dOffScreen* view);
+  using YVView3dImpl::init;
+
+ private:
+  std::atomic<YVView3dOffScreen*> ownerOffScreen_{nullptr};
+};
+
+}  // namespace YV_1_1

@@ -1,0 +1,62 @@
+#pragma once
+// The view implementation over one framework viewer: its input handler on the viewer turns
+// the window's key, mouse and wheel input into events for the view's listeners.
+#include <atomic>
+#include <cstdint>
+
+#include "platform/export.h"
+#include "platform/win32types.h"
+#include "uzlib/baseviewer.h"
+#include "yveventdispatcherimpl.h"
+#include "yvview.h"
+
+namespace YV_1_1 {
+
+template <class Impl>
+class ViewEventHandlerPropagator;
+
+class YV_API YVView::YVViewImpl : public YVEventDispatcher::YVEventDispatcherImpl {
+  UZ_DECLARE_CLASS()
+ public:
+  YVViewImpl(uZ::BaseViewer* viewer, ViewType type);
+  ~YVViewImpl() override;
+
+  uZ::BaseViewer* getViewer() const noexcept { return viewer_.load(std::memory_order_acquire); }
+  ViewType getViewType() const noexcept { return type_; }
+  YVView* getOwner() const noexcept { return owner_.load(std::memory_order_acquire); }
+
+  // Records the view handle and registers the input handler with the viewer.
+  virtual void init(YVView* view);
+  // The viewer was closed: forget it and its input handler.
+  virtual void onViewerDestroyed();
+
+  // Input of the viewer's window, on the thread that delivers it: each builds its event,
+  // dispatches it at once and answers whether a listener consumed it. False without a
+  // view handle.
+  virtual bool OnLButtonDown(unsigned flags, POINT point);
+  virtual bool OnLButtonUp(unsigned flags, POINT point);
+  virtual bool OnRButtonDown(unsigned flags, POINT point);
+  virtual bool OnRButtonUp(unsigned flags, POINT point);
+  virtual bool OnMButtonDown(unsigned flags, POINT point);
+  virtual bool OnMButtonUp(unsigned flags, POINT point);
+  virtual bool OnLButtonDblClk(unsigned flags, POINT point);
+  virtual bool OnMouseMove(unsigned flags, POINT point);
+  virtual bool OnMouseWheel(unsigned flags, std::int16_t delta, POINT point);
+  virtual bool OnKeyDown(unsigned keyCode, unsigned repeatCount, unsigned flags);
+  virtual bool OnKeyUp(unsigned keyCode, unsigned repeatCount, unsigned flags);
+
+  // Forgets the viewer and unregisters and releases the input handler.
+  virtual void invalidateView();
+
+ private:
+  bool raiseMouse(int kind, unsigned flags, POINT point);
+  bool raiseKey(int kind, unsigned keyCode, unsigned repeatCount, unsigned flags);
+  bool raise(const SmartPtr<YVEvent>& event);
+
+  ViewType type_;
+  SmartPtr<ViewEventHandlerPropagator<YVViewImpl>> propagator_;
+  std::atomic<uZ::BaseViewer*> viewer_;
+  std::atomic<YVView*> owner_{nullptr};
+};
+
+}  // namespace YV_1_1

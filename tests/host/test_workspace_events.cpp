@@ -1,0 +1,166 @@
+// Selection events from the model's root, and the task-manager propagators of wrapped
+// workspaces.
+#include <gtest/gtest.h>
+
+#include "attributes/attr.h"
+#include "host/taskmanagereventpropagator.h"
+#include "hostfixture.h"
+#include "uzlib/attrstrings.h"
+#include "uzlib/object.h"
+#include "uzlib/taskmanager.h"
+#include "yvworkspaceevent.h"
+#include "yvworkspaceimpl.h"
+
+namespace hosttest {
+namespace {
+
+using uZ::AttrStrings;
+
+void announce(const SmartPtr<ModelContext>& context, const SmartPtr<uZ::RootObject>& root, unsigned what) {
+  uZ::AllocMain lock(true, context);  // whoever changes the model holds its lock
+  root->announceChange(what);
+}
+
+// Observers of the task manager's task notice that are task-manager propagators.
+int propagatorsOn(const SmartPtr<ModelContext>& context) {
+  uZ::AllocMain lock(true, context);
+  uZ::Attribute* notice =
+      context->getJobManagerInterface()->getTaskManager()->getAttribute(uZ::TaskManager::TaskNoticeToken);
+  if (!notice->getParams()) return 0;
+  int n = 0;
+  for (const auto& e : notice->getParams()->changed.entries())
+    if (e.observer->getClassType() == TaskManagerEventPropagator::Class()) ++n;
+  return n;
+}
+
+TEST_F(HostTest, SelectionChangesBecomeWorkspaceEvents) {
+  SmartPtr<ModelContext> context = newContext(2, false, false);  // not current: synchronous
+  impl_->init(host_.get(), context);
+  YVAppHost::YVAppHostImpl::WorkspaceEntry ws = impl_->findWorkspace(context);
+  Journal journal;
+  SmartPtr<RecordingListener> listener(new RecordingListener(journal, "workspace"));
+  ws.workspace->addEventListener(SmartPtr<YVEventListener>(listener.get()));
+  SmartPtr<uZ::RootObject> root = context->root();
+
+  struct Case {
+    unsigned notice;
+    int kind;  // -1: no event
+  };
+  for (const Case& c : {Case{AttrStrings::ObjectSelectionChanged, 2}, Case{AttrStrings::PointSelectionChanged, 3},
+                        Case{AttrStrings::TaskAdded, -1}, Case{AttrStrings::NoToken, -1}}) {
+    SCOPED_TRACE(c.notice);
+    journal.clear();
+    announce(context, root, c.notice);
+    const auto seen = journal.all();  // synchronous: before announce returned
+    if (c.kind < 0) {
+      EXPECT_TRUE(seen.empty());
+      continue;
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].cls, YVWorkspaceEvent::Class());
+    EXPECT_EQ(seen[0].kind, c.kind);
+    EXPECT_EQ(seen[0].thread, self());
+    EXPECT_EQ(seen[0].source, ws.workspace.get());
+  }
+
+  // The model gets a new root: the workspace follows it.
+  SmartPtr<uZ::RootObject> newRoot(new uZ::RootObject());
+  context->setRoot(newRoot);
+  announce(context, root, AttrStrings::RootChanged);
+  journal.clear();
+  announce(context, root, AttrStrings::ObjectSelectionChanged);  // the old root is no longer observed
+  announce(context, newRoot, AttrStrings::PointSelectionChanged);
+  auto seen = journal.all();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, 3);
+
+  // Closed: the closed event, then no more selection events.
+  journal.clear();
+  impl_->onWorkspaceClosed(*context);
+  announce(context, newRoot, AttrStrings::ObjectSelectionChanged);
+  seen = journal.all();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, YVWorkspaceEvent::WORKSPACE_CLOSED);
+}
+
+TEST_F(HostTest, SelectionEventsFollowTheHandOff) {
+  SmartPtr<ModelContext> context = newContext(2, true);  // current, with an execution thread
+  impl_->init(host_.get(), context);
+  YVAppHost::YVAppHostImpl::WorkspaceEntry ws = impl_->findWorkspace(context);
+  Journal journal;
+  SmartPtr<RecordingListener> listener(new RecordingListener(journal, "workspace"));
+  ws.workspace->addEventListener(SmartPtr<YVEventListener>(listener.get()));
+  for (int i = 0; i < 5; ++i)
+    announce(context, context->root(), i % 2 ? AttrStrings::PointSelectionChanged : AttrStrings::ObjectSelectionChanged);
+  ASSERT_TRUE(journal.waitForSize(5));
+  ASSERT_TRUE(impl_->waitForEventsInFlight(5000));
+  const auto seen = journal.all();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(seen[i].kind, i % 2 ? 3 : 2);  // queued in the order raised
+    EXPECT_EQ(seen[i].thread, context->getExecutionThread()->getThreadID());
+  }
+  const auto lines = logLines("Adding Functor ");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].sourceFile, "yvworkspaceimpl");
+  EXPECT_EQ(lines[0].line, 524);
+  EXPECT_EQ(lines[1].line, 563);
+}
+
+// One propagator per wrapped workspace; closing or reopening detaches the one that goes,
+// deinit detaches the rest.
+TEST_F(HostTest, TaskManagerPropagatorsAreDetachedWhenTheyGo) {
+  SmartPtr<ModelContext> a = newContext(0, false, false), b = newContext(0, false, false);
+  impl_->init(host_.get(), a);
+  EXPECT_EQ(propagatorsOn(a), 1);
+  impl_->onWorkspaceOpened(*a);  // opened again: the former workspace's propagator goes
+  EXPECT_EQ(propagatorsOn(a), 1);
+  impl_->onWorkspaceOpened(*b);
+  EXPECT_EQ(propagatorsOn(b), 1);
+  impl_->onWorkspaceClosed(*a);
+  EXPECT_EQ(propagatorsOn(a), 0);
+  EXPECT_EQ(propagatorsOn(b), 1);
+  impl_->deinit();
+  EXPECT_EQ(propagatorsOn(b), 0);
+
+  // A propagator's own life: attach observes, detach stops and lets the workspace go.
+  SmartPtr<YVWorkspace::YVWorkspaceImpl> wsImpl(new YVWorkspace::YVWorkspaceImpl(b));
+  const auto refs = wsImpl->refCount();
+  SmartPtr<TaskManagerEventPropagator> p(new TaskManagerEventPropagator(wsImpl));
+  p->detach();  // never attached: nothing
+  EXPECT_EQ(wsImpl->refCount(), refs + 1);
+  p->attach(nullptr);
+  EXPECT_FALSE(p->isObserving());
+  p->attach(impl_.get());
+  EXPECT_TRUE(p->isObserving());
+  EXPECT_EQ(propagatorsOn(b), 1);
+  p->detach();
+  EXPECT_FALSE(p->isObserving());
+  EXPECT_EQ(propagatorsOn(b), 0);
+  EXPECT_EQ(wsImpl->refCount(), refs);
+}
+
+// The task manager is changed under its model lock on another thread while workspaces
+// open and close: propagators come and go under that lock too (ThreadSanitizer checks).
+TEST_F(HostTest, PropagatorsComeAndGoUnderTheModelLock) {
+  SmartPtr<ModelContext> context = newContext(0, false, false);
+  impl_->init(host_.get(), nullptr);
+  auto* notice = static_cast<uZ::Attr<String>*>(
+      context->getJobManagerInterface()->getTaskManager()->getAttribute(uZ::TaskManager::TaskNoticeToken));
+  std::atomic<bool> stop{false};
+  std::thread changer([&] {
+    while (!stop) {
+      uZ::AllocMain lock(true, context);
+      notice->setValue(L"busy", nullptr, nullptr);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    impl_->onWorkspaceOpened(*context);
+    if (i % 2 == 0) impl_->onWorkspaceClosed(*context);
+  }
+  stop = true;
+  changer.join();
+  EXPECT_EQ(propagatorsOn(context), 1);
+}
+
+}  // namespace
+}  // namespace hosttest
