@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/export.h"
+#include "uzlib/object.h"
 #include "yvbase/basenode.h"
 #include "yvbase/module.h"
 #include "yvbase/string.h"
@@ -29,7 +30,7 @@ class UZ_API StateContext : public BaseNode {
 };
 
 // What a command's execute answers.
-using CommandResult = SmartPtr<BaseNode>;
+using CommandResult = SmartPtr<Object>;
 
 class UZ_API CommandInterf {
  public:

@@ -14,7 +14,9 @@ namespace uZv7m5p1i3199t0 {
 class UZ_API DelayedAppInterfaceOperations : public BaseNode {
   UZ_DECLARE_CLASS()
  public:
-  // The queue is run by uiThread, the thread that counts as the UI thread.
+  // The queue is run by uiThread, the thread that counts as the UI thread. A running UI
+  // thread also dispatches the messages posted to its windows (PostMessageW): each post
+  // queues a work item that dispatches them.
   explicit DelayedAppInterfaceOperations(SmartPtr<MainLoopThread> uiThread);
   ~DelayedAppInterfaceOperations() override;
 
@@ -32,6 +34,7 @@ class UZ_API DelayedAppInterfaceOperations : public BaseNode {
 
  private:
   SmartPtr<MainLoopThread> uiThread_;
+  DWORD messageThread_ = 0;  // the thread whose posted messages this queue dispatches
 };
 
 }  // namespace uZv7m5p1i3199t0

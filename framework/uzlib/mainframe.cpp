@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "uzlib/modelcontext.h"
+#include "uzlib/models.h"
+
 namespace uZv7m5p1i3199t0 {
 namespace {
 std::atomic<HWND> g_mainWnd{nullptr};
@@ -20,11 +23,19 @@ BOOL MainFrame::OnCommand(WPARAM wParam, LPARAM) {
   CommandRef command = UIDispatcher::lockCommand(static_cast<unsigned>(wParam));
   if (!command) return FALSE;
   ++routed_;
-  command->execute(*context_);
+  const SmartPtr<StateContext> context = stateContext();
+  command->execute(*context);
   return TRUE;
 }
 
-SmartPtr<StateContext> MainFrame::stateContext() const { return context_; }
+SmartPtr<StateContext> MainFrame::stateContext() const {
+  if (Models::list) {
+    if (SmartPtr<ModelContext> current = Models::list->context(Models::CurrentContext)) {
+      if (SmartPtr<StateContext> own = current->getStateContext()) return own;
+    }
+  }
+  return context_;
+}
 
 CWnd* getSafeMainWnd() { return CWnd::FromHandle(g_mainWnd.load(std::memory_order_acquire)); }
 

@@ -22,7 +22,8 @@ class UZ_API MainFrame : public CMDIFrameWndEx {
   // state context. TRUE when a dispatcher was found.
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-  // The state context commands are run in.
+  // The state context commands are run in: the current model context's, else the frame's
+  // own.
   SmartPtr<StateContext> stateContext() const;
 
   // Test hook: commands routed so far.
