@@ -28,10 +28,12 @@ struct Posted {
 struct ThreadQueue {
   std::deque<Posted> messages;
   std::function<void()> waker;
+  std::uint64_t wakerCookie = 0;
 };
 
 struct Queues {
   std::mutex lock;
+  std::uint64_t nextCookie = 1;
   std::map<DWORD, ThreadQueue> byThread;
 };
 
@@ -165,13 +167,25 @@ std::size_t postedMessageCount(DWORD threadId) {
   return it == q.byThread.end() ? 0 : it->second.messages.size();
 }
 
-void setPostedMessageWaker(DWORD threadId, std::function<void()> waker) {
+std::uint64_t setPostedMessageWaker(DWORD threadId, std::function<void()> waker) {
   std::function<void()> old;  // destroyed outside the lock
   Queues& q = queues();
   std::lock_guard<std::mutex> guard(q.lock);
   ThreadQueue& tq = q.byThread[threadId];
   old = std::move(tq.waker);
   tq.waker = std::move(waker);
+  tq.wakerCookie = q.nextCookie++;
+  return tq.wakerCookie;
+}
+
+void removePostedMessageWaker(DWORD threadId, std::uint64_t cookie) {
+  std::function<void()> old;  // destroyed outside the lock
+  Queues& q = queues();
+  std::lock_guard<std::mutex> guard(q.lock);
+  auto it = q.byThread.find(threadId);
+  if (it == q.byThread.end() || it->second.wakerCookie != cookie) return;
+  old = std::move(it->second.waker);
+  it->second.wakerCookie = 0;
 }
 
 }  // namespace yvplatform

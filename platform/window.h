@@ -96,8 +96,12 @@ PLATFORM_API std::size_t dispatchPostedMessages();
 PLATFORM_API std::size_t postedMessageCount(DWORD threadId);
 
 // Called (outside every lock) after a message was posted to that thread's queue, so that
-// the thread's loop knows to dispatch; an empty function removes the waker.
-PLATFORM_API void setPostedMessageWaker(DWORD threadId, std::function<void()> waker);
+// the thread's loop knows to dispatch. Replaces the thread's waker; answers a cookie for
+// removing it again.
+PLATFORM_API std::uint64_t setPostedMessageWaker(DWORD threadId, std::function<void()> waker);
+// Removes the thread's waker if it is still the one set with that cookie (thread ids are
+// reused: a newer waker for the same id stays).
+PLATFORM_API void removePostedMessageWaker(DWORD threadId, std::uint64_t cookie);
 
 }  // namespace yvplatform
 

@@ -58,12 +58,12 @@ DelayedAppInterfaceOperations::DelayedAppInterfaceOperations(SmartPtr<MainLoopTh
   if (!uiThread_ || uiThread_->getThreadID() == 0) return;
   messageThread_ = uiThread_->getThreadID();
   SmartPtr<MainLoopThread> thread = uiThread_;
-  yvplatform::setPostedMessageWaker(
+  wakerCookie_ = yvplatform::setPostedMessageWaker(
       messageThread_, [thread] { thread->addFunctor(SmartPtr<GenericFunctor>(new DispatchMessagesFunctor)); });
 }
 
 DelayedAppInterfaceOperations::~DelayedAppInterfaceOperations() {
-  if (messageThread_ != 0) yvplatform::setPostedMessageWaker(messageThread_, nullptr);
+  if (messageThread_ != 0) yvplatform::removePostedMessageWaker(messageThread_, wakerCookie_);
 }
 
 bool DelayedAppInterfaceOperations::isUiThread() const {

@@ -1,5 +1,7 @@
 #pragma once
 // The host application's UI queue: work items that must run on the UI thread.
+#include <cstdint>
+
 #include "platform/export.h"
 #include "uzlib/functor.h"
 #include "uzlib/mainloopthread.h"
@@ -35,6 +37,7 @@ class UZ_API DelayedAppInterfaceOperations : public BaseNode {
  private:
   SmartPtr<MainLoopThread> uiThread_;
   DWORD messageThread_ = 0;  // the thread whose posted messages this queue dispatches
+  std::uint64_t wakerCookie_ = 0;
 };
 
 }  // namespace uZv7m5p1i3199t0

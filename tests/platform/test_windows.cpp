@@ -143,7 +143,7 @@ TEST(PostedMessages, WaitInTheOwnersQueueUntilItDispatches) {
   ASSERT_TRUE(createTop(top));
   const DWORD ui = yvplatform::GetCurrentThreadId();
   std::atomic<int> wakes{0};
-  yvplatform::setPostedMessageWaker(ui, [&] { ++wakes; });
+  const auto cookie = yvplatform::setPostedMessageWaker(ui, [&] { ++wakes; });
 
   DWORD worker = 0;
   std::thread t([&] {
@@ -164,7 +164,15 @@ TEST(PostedMessages, WaitInTheOwnersQueueUntilItDispatches) {
   EXPECT_EQ(top.got[0].thread, ui);
   EXPECT_EQ(top.got[1].wParam, 0xFFFFFFFFu);
   EXPECT_NE(worker, ui);
-  yvplatform::setPostedMessageWaker(ui, nullptr);
+  // Only the waker set with the cookie is removed.
+  const auto newer = yvplatform::setPostedMessageWaker(ui, [&] { wakes += 10; });
+  yvplatform::removePostedMessageWaker(ui, cookie);
+  PostMessageW(top.GetSafeHwnd(), WM_COMMAND, 1, 0);
+  EXPECT_EQ(wakes.load(), 12);
+  yvplatform::removePostedMessageWaker(ui, newer);
+  PostMessageW(top.GetSafeHwnd(), WM_COMMAND, 1, 0);
+  EXPECT_EQ(wakes.load(), 12);
+  yvplatform::dispatchPostedMessages();
 }
 
 TEST(PostedMessages, ToAGoneWindowAreRefusedOrDropped) {
