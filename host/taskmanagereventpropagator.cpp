@@ -85,12 +85,18 @@ void TaskManagerEventPropagator::detach() {
 }
 
 uZ::Action::ExecReturn TaskManagerEventPropagator::changedNotify(uZ::Observer* changed, uZ::Observer* other) {
+  // The host's listeners run inside this call and may have the host let go of this
+  // propagator (deinit): it stays alive until the call is over.
+  struct Hold {
+    const BaseNode* node;
+    ~Hold() { BaseNode::releaseReference(node); }
+  } hold{BaseNode::tryAddReference(this) ? this : nullptr};
   SmartPtr<uZ::TaskBase> task;
   YVAppHost::YVAppHostImpl* owner = nullptr;
   if (SmartPtr<YVWorkspace::YVWorkspaceImpl> ws = workspace()) {
     // Taken out under the model lock and handed on after it: the host's listeners may run
-    // right here, and none of them may run under the model lock (a host lock waited for
-    // under it would deadlock against deinit).
+    // right here, and a listener that waits for a thread which takes the model lock (the
+    // host's deinit detaching its propagators) would deadlock under it.
     uZ::AllocMain lock(true, ws->getModelContext());
     task = announcedTask(changed);
     owner = owner_;
