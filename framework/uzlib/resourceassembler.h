@@ -23,6 +23,11 @@ class UZ_API ResourceAssembler {
   bool assembleToolBar(CMFCToolBar* toolbar, unsigned id, const Module& module, int mode, bool locked,
                        CommandInterf::Accessibility access);
 
+  CWnd* parent() const noexcept { return parent_; }
+  const SmartPtr<StateContext>& stateContext() const noexcept { return context_; }
+  bool flag() const noexcept { return flag_; }
+  const Module* assemblingModule() const noexcept { return module_; }
+
  private:
   CWnd* parent_;
   SmartPtr<StateContext> context_;
