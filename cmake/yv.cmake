@@ -33,3 +33,5 @@ function(yv_add_test_suite name label)
   set_tests_properties(${name} PROPERTIES LABELS "${label}" TIMEOUT 600
     ENVIRONMENT "YV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;YV_SOURCE_DIR=${CMAKE_SOURCE_DIR};${A_ENV}")
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/yvresources.cmake)

@@ -12,6 +12,7 @@
 #include "core/interfacesapp.h"
 #include "core/module_globals.h"
 #include "host/taskmanagereventpropagator.h"
+#include "host/yvtaskadapter.h"
 #include "platform/export.h"
 #include "platform/mfc.h"
 #include "platform/module.h"
@@ -115,12 +116,14 @@ void step6_classDescriptors() {
   YV_1_1::YVWorkspaceEventListener::Class();
   // YVCamera, YVCamera::YVCameraImpl, YVOverlay3D, YVRenderable3D, YVSceneNode3D
   YV_1_1::YVTask::Class();
-  // YVTaskAdapter
+  YV_1_1::YVTaskAdapter::Class();
 }
 
 void step7_taskAdapterInputTable() {
-  // The task adapter's input table: only its end entry (a zero and two empty strings)
-  // (host/: force the table here).
+  // The task adapter's input table: only its end entry (a zero and two empty strings);
+  // and the key table of its input names, which nothing fills.
+  YV_1_1::YVTaskAdapter::inputTable();
+  YV_1_1::YVTaskAdapter::inputKeys();
 }
 
 void step8_iteratorClasses() {

@@ -1,7 +1,9 @@
 #include "host/taskmanagereventpropagator.h"
 
+#include "attributes/attr.h"
 #include "core/module_globals.h"
 #include "uzlib/allocmain.h"
+#include "uzlib/attrstrings.h"
 #include "uzlib/taskmanager.h"
 #include "yvapphostimpl.h"
 
@@ -27,6 +29,24 @@ Observed observedOf(const SmartPtr<YVWorkspace::YVWorkspaceImpl>& workspace) {
   return o;
 }
 
+// The task a change announces: a change of a task manager's task notice to the new-task
+// text, with a TaskInfo attached. Empty for any other change. Under the model lock.
+SmartPtr<uZ::TaskBase> announcedTask(uZ::Observer* changed) {
+  if (changed == nullptr || !changed->getClassType()->isDerivedFrom(uZ::Attribute::Class())) return {};
+  auto* attribute = static_cast<uZ::Attribute*>(changed);
+  uZ::AttrContainer* location = attribute->getLocation(0xFFFFFFFFu);
+  if (location == nullptr || !location->getClassType()->isDerivedFrom(uZ::TaskManager::Class())) return {};
+  if (location->getAttrToken(attribute) != uZ::TaskManager::TaskNoticeToken) return {};
+  // Through the value holder: while a cached change is pending, the cached value counts.
+  const String text = attribute->getClassType()->isDerivedFrom(uZ::Attr<String>::Class())
+                          ? static_cast<uZ::Attr<String>*>(attribute)->valueHolder()->value
+                          : attribute->valueToString();
+  if (uZ::AttrStrings::token(text) != uZ::AttrStrings::TaskAdded) return {};
+  const SmartPtr<ObserverInfo>& info = changed->lookupNotifyInfo(uZ::TaskInfo::Class());
+  if (!info) return {};
+  return static_cast<uZ::TaskInfo*>(info.get())->getTask();
+}
+
 }  // namespace
 
 UZ_IMPLEMENT_CLASS(TaskManagerEventPropagator, L"TaskManagerEventPropagator", uZ::Observer, theModule())
@@ -36,10 +56,15 @@ TaskManagerEventPropagator::TaskManagerEventPropagator(SmartPtr<YVWorkspace::YVW
 
 TaskManagerEventPropagator::~TaskManagerEventPropagator() = default;
 
+SmartPtr<YVWorkspace::YVWorkspaceImpl> TaskManagerEventPropagator::workspace() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return workspaceImpl_;
+}
+
 void TaskManagerEventPropagator::attach(YVAppHost::YVAppHostImpl* owner) {
   if (owner == nullptr) return;
   owner_ = owner;
-  Observed o = observedOf(workspaceImpl_);
+  Observed o = observedOf(workspace());
   if (!o.manager) return;
   uZ::AllocMain lock(true, o.context);
   if (uZ::Attribute* notice = o.manager->getAttribute(uZ::TaskManager::TaskNoticeToken))
@@ -48,13 +73,36 @@ void TaskManagerEventPropagator::attach(YVAppHost::YVAppHostImpl* owner) {
 
 void TaskManagerEventPropagator::detach() {
   if (owner_ == nullptr) return;
-  Observed o = observedOf(workspaceImpl_);
+  Observed o = observedOf(workspace());
   if (o.manager) {
     uZ::AllocMain lock(true, o.context);
     if (uZ::Attribute* notice = o.manager->getAttribute(uZ::TaskManager::TaskNoticeToken)) notice->rmObserver(this);
   }
   observing_ = false;
-  workspaceImpl_.reset();
+  SmartPtr<YVWorkspace::YVWorkspaceImpl> released;  // dropped after the lock is left
+  std::lock_guard<std::mutex> guard(lock_);
+  released = std::move(workspaceImpl_);
+}
+
+uZ::Action::ExecReturn TaskManagerEventPropagator::changedNotify(uZ::Observer* changed, uZ::Observer* other) {
+  // The host's listeners run inside this call and may have the host let go of this
+  // propagator (deinit): it stays alive until the call is over.
+  struct Hold {
+    const BaseNode* node;
+    ~Hold() { BaseNode::releaseReference(node); }
+  } hold{BaseNode::tryAddReference(this) ? this : nullptr};
+  SmartPtr<uZ::TaskBase> task;
+  YVAppHost::YVAppHostImpl* owner = nullptr;
+  if (SmartPtr<YVWorkspace::YVWorkspaceImpl> ws = workspace()) {
+    // Taken out under the model lock and handed on after it: the host's listeners may run
+    // right here, and a listener that waits for a thread which takes the model lock (the
+    // host's deinit detaching its propagators) would deadlock under it.
+    uZ::AllocMain lock(true, ws->getModelContext());
+    task = announcedTask(changed);
+    owner = owner_;
+  }
+  if (task && owner) owner->onNewTask(std::move(task));
+  return Observer::changedNotify(changed, other);
 }
 
 }  // namespace YV_1_1

@@ -1,6 +1,7 @@
 #include "yvapphost.h"
 
 #include "core/module_globals.h"
+#include "platform/mfc.h"
 #include "yvapphostimpl.h"
 
 namespace YV_1_1 {
@@ -27,6 +28,26 @@ SmartPtr<YVWorkspace> YVAppHost::getWorkspace() const {
 
 void YVAppHost::setStatusText(const String& text) {
   if (impl_) impl_->setStatusText(text);
+}
+
+bool YVAppHost::registerTask(const SmartPtr<YVTask>& task, unsigned int id, const Module& module) {
+  return impl_ ? impl_->registerTask(task, id, module) : false;
+}
+
+bool YVAppHost::disableTask(const String& name) { return impl_ ? impl_->disableTask(name) : false; }
+
+SmartPtr<YVTask> YVAppHost::getRegisteredTask(const String& name) {
+  return impl_ ? impl_->getRegisteredTask(name) : SmartPtr<YVTask>();
+}
+
+void YVAppHost::getRegisteredTasks(YVArray<SmartPtr<YVTask>>& tasks) const {
+  if (impl_) impl_->getRegisteredTasks(tasks);
+}
+
+void* YVAppHost::registerToolbar(String name, unsigned int id, const Module& module) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  String copy(name);
+  return impl_ ? impl_->registerToolbar(copy, id, module) : nullptr;
 }
 
 }  // namespace YV_1_1

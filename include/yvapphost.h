@@ -1,12 +1,15 @@
 #pragma once
 // An app's handle on the host: the API version, the views and the workspace the app may
-// see, the status text, and the host's events (views opened, closed and activated,
-// workspaces opened and closed) for the listeners the app adds here.
+// see, the status text, the app's tasks (host commands) and toolbars, and the host's events
+// (views opened, closed and activated, workspaces opened and closed, tasks added) for the
+// listeners the app adds here.
 #include "platform/export.h"
 #include "yvarray.h"
+#include "yvbase/module.h"
 #include "yvbase/string.h"
 #include "yveventdispatcher.h"
 #include "yvsmartptr.h"
+#include "yvtask.h"
 #include "yvview.h"
 #include "yvworkspace.h"
 
@@ -29,6 +32,23 @@ class YV_API YVAppHost : public YVEventDispatcher {
   // The open workspace, or null.
   SmartPtr<YVWorkspace> getWorkspace() const;
   void setStatusText(const String& text);
+
+  // Makes the task a host command named "<app name>_Tasks:<task name>", bound to command
+  // id `id` (the id the app's toolbar buttons use) in `module`, the app's module. False
+  // when the name is taken, the binding is refused, the host permits no commands, or the
+  // task is empty. Any thread; the work is done on the UI thread.
+  bool registerTask(const SmartPtr<YVTask>& task, unsigned int id, const Module& module);
+  // Withdraws the permission of a task (by task name or full command name) or of any host
+  // command (by its name). False when there is no such command.
+  bool disableTask(const String& name);
+  // A new task that runs the command of that task name or command name, or null.
+  SmartPtr<YVTask> getRegisteredTask(const String& name);
+  // A new task for every permitted command of the host (this app's and all others).
+  void getRegisteredTasks(YVArray<SmartPtr<YVTask>>& tasks) const;
+  // Makes a toolbar of the main window from toolbar resource `id` of `module` and answers
+  // its window handle (HWND), or null. Every later successful registerTask rebuilds the
+  // app's toolbars: the handle then names no window any more.
+  void* registerToolbar(String name, unsigned int id, const Module& module);
 
  private:
   SmartPtr<YVAppHostImpl> impl_;

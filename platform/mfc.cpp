@@ -8,6 +8,7 @@ std::atomic<int> g_liveLibraries{0};
 AFX_MODULE_STATE g_appState;
 // Plain pointer: constant-initialised and without a destructor, so unloaded code never runs.
 __thread AFX_MODULE_STATE* t_current = nullptr;
+__thread CWinThread* t_thread = nullptr;
 }  // namespace
 
 BOOL AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HMODULE module) {
@@ -38,6 +39,10 @@ AFX_MODULE_STATE* AfxGetModuleState() { return t_current ? t_current : &g_appSta
 AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* state) : previous_(t_current) { t_current = state; }
 
 AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() { t_current = previous_; }
+
+CWinThread* AfxGetThread() { return t_thread; }
+
+void AfxSetThread(CWinThread* thread) { t_thread = thread; }
 
 namespace mfctest {
 void failNextInitExtensionModule(bool fail) { g_failInit.store(fail); }

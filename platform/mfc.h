@@ -30,11 +30,22 @@ class PLATFORM_API CDynLinkLibrary {
   BOOL m_bSystem;
 };
 
-// The MFC application object; only the thread it runs on is modelled.
-class CWinApp {
+class CWnd;
+
+// An MFC thread object: the thread it runs on and its main window.
+class CWinThread {
  public:
   DWORD m_nThreadID = 0;
+  CWnd* m_pMainWnd = nullptr;
 };
+
+// The MFC application object, the thread object of the UI thread.
+class CWinApp : public CWinThread {};
+
+// The calling thread's thread object (set with AfxSetThread), or null.
+PLATFORM_API CWinThread* AfxGetThread();
+// Makes `thread` the calling thread's thread object (null: none).
+PLATFORM_API void AfxSetThread(CWinThread* thread);
 
 struct AFX_MODULE_STATE {
   HMODULE hCurrentResourceHandle = nullptr;

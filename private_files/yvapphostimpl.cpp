@@ -5,6 +5,15 @@
 #include "core/module_globals.h"
 #include "host/eventhandoff.h"
 #include "host/taskmanagereventpropagator.h"
+#include "host/uihandoff.h"
+#include "host/yvtaskadapter.h"
+#include "host/yvtaskdispatcher.h"
+#include "uzlib/allocmain.h"
+#include "uzlib/command.h"
+#include "uzlib/mainframe.h"
+#include "uzlib/resourceassembler.h"
+#include "uzlib/restrictionmanager.h"
+#include "uzlib/taskmanager.h"
 #include "platform/mfc.h"
 #include "platform/sync.h"
 #include "uzbase/uztime.h"
@@ -15,6 +24,7 @@
 #include "yvview3dimpl.h"
 #include "yvview3doffscreen.h"
 #include "yvview3doffscreenimpl.h"
+#include "yvtaskevent.h"
 #include "yvviewevent.h"
 #include "yvviewimpl.h"
 #include "yvworkspaceevent.h"
@@ -32,11 +42,31 @@ constexpr int ViewClosedLine = 667;
 constexpr int ActiveViewChangedLine = 727;
 constexpr int WorkspaceOpenedLine = 805;
 constexpr int WorkspaceClosedLine = 873;
+constexpr int NewTaskLine = 934;
 
 void deliver(DispatcherImpl* first, DispatcherImpl* second, const SmartPtr<YVEvent>& event, int line) {
   SmartPtr<uZ::GenericFunctor> delivery(
       new DispatchEventFunctor(SmartPtr<DispatcherImpl>(first), SmartPtr<DispatcherImpl>(second), event));
   handOffEvent(delivery, SourceFile, line);
+}
+
+String commandName(const String& appName, const String& taskName) {
+  return appName + String(L"_Tasks:") + taskName;
+}
+
+SmartPtr<uZ::RestrictionManager> restrictionManager() {
+  uZ::AppInterface* app = theMainApp();
+  return app ? app->getRestrictionManager() : SmartPtr<uZ::RestrictionManager>();
+}
+
+// Tells the host application's observers that the commands changed, under the model lock
+// of the current context.
+void touchCommandsChanged() {
+  uZ::AppInterface* app = theMainApp();
+  if (app == nullptr) return;
+  uZ::AllocMain lock(true, theModels()->context(uZ::Models::CurrentContext));
+  if (uZ::Attribute* attribute = app->getAttribute(uZ::AppInterface::CommandsChangedToken))
+    attribute->touch(nullptr, nullptr);
 }
 
 }  // namespace
@@ -140,8 +170,13 @@ void YVAppHost::YVAppHostImpl::deinit() {
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
   // Taken out under the lock, released after it: propagators, and the app's listeners on
   // the host and on every wrapper (app objects, whose destructors are the app's code).
+  // The toolbar windows go; the objects stay until the host object does.
+  for (auto& [id, toolbar] : toolbars_) {
+    if (toolbar) toolbar->DestroyWindow();
+  }
   PropagatorMap propagators;
   ListenerSet hostListeners;
+  std::vector<SmartPtr<YVTaskDispatcher>> dispatchers;
   std::vector<SmartPtr<DispatcherImpl>> wrappers;
   {
     Locked locked(*this);
@@ -149,7 +184,10 @@ void YVAppHost::YVAppHostImpl::deinit() {
     hostListeners = takeListeners();
     for (const auto& [viewer, entry] : views_) wrappers.emplace_back(entry.impl);
     for (const auto& [context, entry] : workspaces_) wrappers.emplace_back(entry.impl);
+    dispatchers = std::exchange(taskDispatchers_, {});
   }
+  // The dispatchers hold the app's tasks: released here, outside the lock.
+  dispatchers.clear();
   for (auto& [workspace, propagator] : propagators) propagator->detach();
   propagators.clear();
   for (const auto& wrapper : wrappers) {
@@ -234,6 +272,144 @@ void YVAppHost::YVAppHostImpl::onWorkspaceClosed(uZ::ModelContext& context) {
   deliver(entry.impl, this,
           SmartPtr<YVEvent>(new YVWorkspaceEvent(YVWorkspaceEvent::WORKSPACE_CLOSED, entry.workspace)),
           WorkspaceClosedLine);
+}
+
+void YVAppHost::YVAppHostImpl::onNewTask(SmartPtr<uZ::TaskBase> task) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  if (!task) return;
+  SmartPtr<YVTask> yvTask;
+  if (task->getClassType()->isDerivedFrom(uZ::TaskCommandAdapter::Class())) {
+    SmartPtr<uZ::RestrictionManager> permissions = restrictionManager();
+    if (!permissions) return;
+    SmartPtr<uZ::Command> command = static_cast<uZ::TaskCommandAdapter*>(task.get())->getAdaptedCommand();
+    // Held while its name is read: the command may go on another thread.
+    uZ::CommandRef dispatcher =
+        command ? uZ::UIDispatcher::lockCommand(command->getCommandName()) : uZ::CommandRef();
+    if (dispatcher) yvTask = SmartPtr<YVTask>(new YVUIDispatcherTask(dispatcher.get(), dispatcher->getName(), permissions));
+  } else if (task->getClassType()->isDerivedFrom(YVTaskAdapter::Class())) {
+    yvTask = static_cast<YVTaskAdapter*>(task.get())->getTask();
+  }
+  task.reset();
+  if (!yvTask) return;
+  deliver(this, nullptr, SmartPtr<YVEvent>(new YVTaskEvent(YVTaskEvent::TASK_ADDED, yvTask)), NewTaskLine);
+}
+
+bool YVAppHost::YVAppHostImpl::registerTask(const SmartPtr<YVTask>& task, unsigned id, const Module& module) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return callOnUiThread(RegisterTaskHandOffLine, false, [&] { return registerTaskOnUiThread(task, id, module); });
+}
+
+bool YVAppHost::YVAppHostImpl::registerTaskOnUiThread(const SmartPtr<YVTask>& task, unsigned id,
+                                                     const Module& module) {
+  if (!task) return false;
+  const String name = commandName(appName_, task->getName());
+  if (uZ::UIDispatcher::getCommand(name)) return false;
+  if (!uZ::CommandResolver::getInstance(module).registerBinding(name, id)) return false;
+  SmartPtr<YVTaskDispatcher> dispatcher(new YVTaskDispatcher(task, name, module));
+  if (!dispatcher->isRegistered()) return false;  // another one took the name meanwhile
+  SmartPtr<uZ::RestrictionManager> permissions = restrictionManager();
+  if (!permissions || !permissions->grantPermission(dispatcher.get())) return false;
+  {
+    Locked locked(*this);
+    taskDispatchers_.push_back(dispatcher);
+  }
+  touchCommandsChanged();
+  return rebuildToolbars(module);
+}
+
+bool YVAppHost::YVAppHostImpl::disableTask(const String& name) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  uZ::UIDispatcher* command = uZ::UIDispatcher::getCommand(commandName(appName_, name));
+  if (command == nullptr) command = uZ::UIDispatcher::getCommand(name);
+  if (command == nullptr) return false;
+  SmartPtr<uZ::RestrictionManager> permissions = restrictionManager();
+  if (!permissions || !permissions->denyPermission(command)) return false;
+  touchCommandsChanged();
+  return true;
+}
+
+SmartPtr<YVTask> YVAppHost::YVAppHostImpl::getRegisteredTask(const String& name) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::RestrictionManager> permissions = restrictionManager();
+  if (!permissions) return {};
+  const String full = commandName(appName_, name);
+  if (uZ::UIDispatcher* command = uZ::UIDispatcher::getCommand(full))
+    return SmartPtr<YVTask>(new YVUIDispatcherTask(command, full, permissions));
+  if (uZ::UIDispatcher* command = uZ::UIDispatcher::getCommand(name))
+    return SmartPtr<YVTask>(new YVUIDispatcherTask(command, name, permissions));
+  return {};
+}
+
+void YVAppHost::YVAppHostImpl::getRegisteredTasks(YVArray<SmartPtr<YVTask>>& tasks) const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  uZ::UIDispatcher::CommandMap commands = uZ::UIDispatcher::getCommands();
+  SmartPtr<uZ::RestrictionManager> permissions = restrictionManager();
+  if (!permissions) return;
+  for (auto it = commands.begin(); it != commands.end();) {
+    it = permissions->isPermissionGranted(it->second, SmartPtr<const uZ::StateContext>()) ? std::next(it)
+                                                                                           : commands.erase(it);
+  }
+  tasks.resize(commands.size());
+  std::size_t i = 0;
+  for (const auto& [name, command] : commands)
+    tasks[i++] = SmartPtr<YVTask>(new YVUIDispatcherTask(command, name, permissions));
+}
+
+std::unique_ptr<CMFCToolBar> YVAppHost::YVAppHostImpl::makeToolbar(unsigned id, const Module& module) const {
+  auto toolbar = std::make_unique<CMFCToolBar>();
+  CWnd* mainWindow = uZ::getSafeMainWnd();
+  if (toolbar->Create(mainWindow, WS_CHILD, AFX_IDW_TOOLBAR) != TRUE) return nullptr;
+  uZ::ResourceAssembler assembler(mainWindow, SmartPtr<uZ::StateContext>(), true, theModule());
+  assembler.assembleToolBar(toolbar.get(), id, module, 1, true, uZ::CommandInterf::AccessibilityUser);
+  return toolbar;
+}
+
+void* YVAppHost::YVAppHostImpl::registerToolbar(String name, unsigned id, const Module& module) {
+  return callOnUiThread<void*>(RegisterToolbarHandOffLine, nullptr,
+                               [&]() -> void* { return registerToolbarOnUiThread(String(name), id, module); });
+}
+
+void* YVAppHost::YVAppHostImpl::registerToolbarOnUiThread(const String& name, unsigned id, const Module& module) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  uZ::AppInterface* app = theMainApp();
+  if (app == nullptr) return nullptr;
+  app->registerAppToolbar(name, id, module);
+  std::unique_ptr<CMFCToolBar> toolbar = makeToolbar(id, module);
+  if (!toolbar) return nullptr;
+  std::unique_ptr<CMFCToolBar> former = std::exchange(toolbars_[id], std::move(toolbar));
+  former.reset();
+  return toolbars_[id]->GetSafeHwnd();
+}
+
+bool YVAppHost::YVAppHostImpl::rebuildToolbars(const Module& module) {
+  for (auto& [id, toolbar] : toolbars_) {
+    // The successor first: a toolbar whose successor cannot be made keeps its window.
+    std::unique_ptr<CMFCToolBar> successor = makeToolbar(id, module);
+    if (!successor) return false;
+    std::unique_ptr<CMFCToolBar> former = std::exchange(toolbar, std::move(successor));
+    if (former) former->DestroyWindow();
+  }
+  return true;
+}
+
+HICON YVAppHost::YVAppHostImpl::getIconForTask(unsigned id) const {
+  return callOnUiThread<HICON>(GetIconForTaskHandOffLine, nullptr, [&] { return iconForTaskOnUiThread(id); });
+}
+
+HICON YVAppHost::YVAppHostImpl::iconForTaskOnUiThread(unsigned id) const {
+  for (const auto& [toolbarId, toolbar] : toolbars_) {
+    if (!toolbar) continue;
+    const int index = toolbar->CommandToIndex(id, 0);
+    if (index < 0) continue;
+    UINT buttonId = 0, style = 0;
+    int image = -1;
+    toolbar->GetButtonInfo(index, buttonId, style, image);
+    if (image < 0) continue;
+    const CMFCToolBarImages* images = toolbar->GetLockedImages();
+    if (images == nullptr || image >= images->GetCount()) continue;
+    return images->ExtractIconW(image);
+  }
+  return nullptr;
 }
 
 YVAppHost::YVAppHostImpl::ViewEntry YVAppHost::YVAppHostImpl::findView(uZ::BaseViewer* viewer) {

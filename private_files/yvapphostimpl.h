@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "eventsinflight.h"
+#include "platform/afxtoolbar.h"
 #include "platform/export.h"
 #include "uz3d/base3dviewer.h"
 #include "uzlib/baseviewer.h"
+#include "uzlib/jobobject.h"
 #include "uzlib/modelcontext.h"
 #include "yvapphost.h"
+#include "yvtask.h"
 #include "yveventdispatcherimpl.h"
 #include "yvview.h"
 #include "yvworkspace.h"
@@ -19,6 +22,7 @@
 namespace YV_1_1 {
 
 class TaskManagerEventPropagator;
+class YVTaskDispatcher;
 
 class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatcherImpl {
   UZ_DECLARE_CLASS()
@@ -50,6 +54,27 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
   virtual void informActiveViewChanged(uZ::BaseViewer& viewer);
   virtual void onWorkspaceOpened(uZ::ModelContext& context);
   virtual void onWorkspaceClosed(uZ::ModelContext& context);
+  // A task was added to the task manager of a wrapped workspace: a task event for the
+  // app's listeners, handed off like the other events.
+  virtual void onNewTask(SmartPtr<uZ::TaskBase> task);
+
+  // Tasks: app commands named "<app>_Tasks:<task>" (on the UI thread; from another thread
+  // through the UI queue), withdrawn permissions, and the registry's commands as tasks.
+  bool registerTask(const SmartPtr<YVTask>& task, unsigned id, const Module& module);
+  bool disableTask(const String& name);
+  SmartPtr<YVTask> getRegisteredTask(const String& name);
+  void getRegisteredTasks(YVArray<SmartPtr<YVTask>>& tasks) const;
+
+  // Toolbars from the app's resources, children of the host's main window (on the UI
+  // thread; from another thread through the UI queue). The handle of the new toolbar, or
+  // null.
+  void* registerToolbar(String name, unsigned id, const Module& module);
+  // A new icon (the caller destroys it) of command id from the first toolbar that has an
+  // image for it, or null.
+  HICON getIconForTask(unsigned id) const;
+  // Each toolbar anew from the module's resources; a toolbar is replaced only once its
+  // successor exists. False when one could not be made (that one and the later ones stay).
+  bool rebuildToolbars(const Module& module);
 
   ViewEntry findView(uZ::BaseViewer* viewer);
   WorkspaceEntry findWorkspace(const SmartPtr<uZ::ModelContext>& context);
@@ -85,10 +110,18 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
   // the new entry.
   WorkspaceEntry wrapWorkspace(const SmartPtr<uZ::ModelContext>& context);
   void recordView(uZ::BaseViewer* viewer, ViewEntry entry);
+  bool registerTaskOnUiThread(const SmartPtr<YVTask>& task, unsigned id, const Module& module);
+  void* registerToolbarOnUiThread(const String& name, unsigned id, const Module& module);
+  HICON iconForTaskOnUiThread(unsigned id) const;
+  // A toolbar window for toolbar resource id of module, assembled; null when Create fails.
+  std::unique_ptr<CMFCToolBar> makeToolbar(unsigned id, const Module& module) const;
 
   std::map<uZ::BaseViewer*, ViewEntry> views_;
   std::map<uZ::ModelContext*, WorkspaceEntry> workspaces_;
   String appName_;
+  std::vector<SmartPtr<YVTaskDispatcher>> taskDispatchers_;
+  // Only the UI thread touches the toolbars.
+  std::map<unsigned, std::unique_ptr<CMFCToolBar>> toolbars_;
   PropagatorMap taskPropagators_;
   YVAppHost* host_ = nullptr;
   std::shared_ptr<EventsInFlight> inFlight_;

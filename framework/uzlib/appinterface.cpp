@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "attributes/attr.h"
 #include "platform/sync.h"
+#include "uzlib/restrictionmanager.h"
 #include "uzlib/delayedoperations.h"
 #include "yvbase/module.h"
 
@@ -24,7 +26,9 @@ Trace& trace() {
 
 UZ_IMPLEMENT_CLASS(AppInterface, L"AppInterface", AttrContainer, frameworkModule())
 
-AppInterface::AppInterface(CreateType type, const AttrContainer* source) : AttrContainer(type, source) {}
+AppInterface::AppInterface(CreateType type, const AttrContainer* source) : AttrContainer(type, source) {
+  declareAttributeAt(CommandsChangedToken, L"commandsChanged", new Attr<int>(CreateNew, nullptr));
+}
 
 AppInterface::~AppInterface() { lifecycle(LifecycleOp::Destroyed); }
 
@@ -100,5 +104,18 @@ void AppInterface::setLifecycleHook(LifecycleHook hook) {
     old = std::exchange(t.hook, std::move(hook));
   }
 }
+
+SmartPtr<RestrictionManager> AppInterface::getRestrictionManager() {
+  std::lock_guard<std::mutex> lock(queueLock_);
+  return restrictionManager_;
+}
+
+void AppInterface::setRestrictionManager(SmartPtr<RestrictionManager> manager) {
+  SmartPtr<RestrictionManager> old;  // released after the lock is left
+  std::lock_guard<std::mutex> lock(queueLock_);
+  old = std::exchange(restrictionManager_, std::move(manager));
+}
+
+void AppInterface::registerAppToolbar(const String&, unsigned, const Module&) {}
 
 }  // namespace uZv7m5p1i3199t0

@@ -10,12 +10,14 @@
 #include "platform/export.h"
 #include "platform/win32types.h"
 #include "uzlib/attrcontainer.h"
+#include "yvbase/module.h"
 #include "yvbase/string.h"
 #include "yvsmartptr.h"
 
 namespace uZv7m5p1i3199t0 {
 
 class DelayedAppInterfaceOperations;
+class RestrictionManager;
 
 class UZ_API AppInterface : public AttrContainer {
   UZ_DECLARE_CLASS()
@@ -48,6 +50,15 @@ class UZ_API AppInterface : public AttrContainer {
   virtual SmartPtr<DelayedAppInterfaceOperations> getDelayedOperations();
   void setDelayedOperations(SmartPtr<DelayedAppInterfaceOperations> queue);
 
+  // The host's permission manager for commands (null when it has none).
+  virtual SmartPtr<RestrictionManager> getRestrictionManager();
+  void setRestrictionManager(SmartPtr<RestrictionManager> manager);
+  // An app registered a toolbar of its module's resources; the default does nothing.
+  virtual void registerAppToolbar(const String& name, unsigned id, const Module& module);
+
+  // The attribute that is touched whenever the registered or permitted commands change.
+  static constexpr unsigned CommandsChangedToken = 162;
+
   String getStatusText() const;
   bool isInitialised() const noexcept { return initialised_.load(std::memory_order_acquire); }
   bool timersRunning() const noexcept { return timersRunning_.load(std::memory_order_acquire); }
@@ -77,6 +88,7 @@ class UZ_API AppInterface : public AttrContainer {
   String statusText_;
   mutable std::mutex queueLock_;
   SmartPtr<DelayedAppInterfaceOperations> delayedOperations_;
+  SmartPtr<RestrictionManager> restrictionManager_;
 };
 
 }  // namespace uZv7m5p1i3199t0

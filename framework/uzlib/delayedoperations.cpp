@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/sync.h"
+#include "platform/window.h"
 #include "uzlib/modelcontext.h"
 #include "yvbase/module.h"
 
@@ -42,14 +43,28 @@ class WaitedFunctor final : public GenericFunctor {
   std::shared_ptr<Completion> completion_;
 };
 
+// Dispatches the messages waiting for the UI thread's windows.
+class DispatchMessagesFunctor final : public GenericFunctor {
+ public:
+  void call() override { yvplatform::dispatchPostedMessages(); }
+};
+
 }  // namespace
 
 UZ_IMPLEMENT_CLASS(DelayedAppInterfaceOperations, L"DelayedAppInterfaceOperations", BaseNode, frameworkModule())
 
 DelayedAppInterfaceOperations::DelayedAppInterfaceOperations(SmartPtr<MainLoopThread> uiThread)
-    : uiThread_(std::move(uiThread)) {}
+    : uiThread_(std::move(uiThread)) {
+  if (!uiThread_ || uiThread_->getThreadID() == 0) return;
+  messageThread_ = uiThread_->getThreadID();
+  SmartPtr<MainLoopThread> thread = uiThread_;
+  wakerCookie_ = yvplatform::setPostedMessageWaker(
+      messageThread_, [thread] { thread->addFunctor(SmartPtr<GenericFunctor>(new DispatchMessagesFunctor)); });
+}
 
-DelayedAppInterfaceOperations::~DelayedAppInterfaceOperations() = default;
+DelayedAppInterfaceOperations::~DelayedAppInterfaceOperations() {
+  if (messageThread_ != 0) yvplatform::removePostedMessageWaker(messageThread_, wakerCookie_);
+}
 
 bool DelayedAppInterfaceOperations::isUiThread() const {
   return uiThread_ && uiThread_->getThreadID() != 0 && uiThread_->getThreadID() == yvplatform::GetCurrentThreadId();

@@ -1,5 +1,7 @@
 #pragma once
 // The host application's UI queue: work items that must run on the UI thread.
+#include <cstdint>
+
 #include "platform/export.h"
 #include "uzlib/functor.h"
 #include "uzlib/mainloopthread.h"
@@ -14,7 +16,9 @@ namespace uZv7m5p1i3199t0 {
 class UZ_API DelayedAppInterfaceOperations : public BaseNode {
   UZ_DECLARE_CLASS()
  public:
-  // The queue is run by uiThread, the thread that counts as the UI thread.
+  // The queue is run by uiThread, the thread that counts as the UI thread. A running UI
+  // thread also dispatches the messages posted to its windows (PostMessageW): each post
+  // queues a work item that dispatches them.
   explicit DelayedAppInterfaceOperations(SmartPtr<MainLoopThread> uiThread);
   ~DelayedAppInterfaceOperations() override;
 
@@ -32,6 +36,8 @@ class UZ_API DelayedAppInterfaceOperations : public BaseNode {
 
  private:
   SmartPtr<MainLoopThread> uiThread_;
+  DWORD messageThread_ = 0;  // the thread whose posted messages this queue dispatches
+  std::uint64_t wakerCookie_ = 0;
 };
 
 }  // namespace uZv7m5p1i3199t0

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "uzlib/allocmain.h"
+#include "uzlib/command.h"
 #include "uzlib/object.h"
 #include "uzlib/taskmanager.h"
 #include "yvbase/module.h"
@@ -41,6 +42,7 @@ ModelContext::ModelContext(const String& name)
       root_(new RootObject()),
       jobs_(new JobManagerInterface()),
       scanData_(new ScanDataRepository()),
+      stateContext_(new StateContext()),
       lock_(std::make_unique<ModelLock>()) {
   root_->context_.store(this, std::memory_order_release);
   jobs_->setTaskManager(SmartPtr<TaskManager>(new TaskManager()));
@@ -87,6 +89,17 @@ void ModelContext::setJobManagerInterface(SmartPtr<JobManagerInterface> jobs) {
   SmartPtr<JobManagerInterface> old;
   std::lock_guard<std::mutex> lock(partsLock_);
   old = std::exchange(jobs_, std::move(jobs));
+}
+
+SmartPtr<StateContext> ModelContext::getStateContext() const {
+  std::lock_guard<std::mutex> lock(partsLock_);
+  return stateContext_;
+}
+
+void ModelContext::setStateContext(SmartPtr<StateContext> context) {
+  SmartPtr<StateContext> old;
+  std::lock_guard<std::mutex> lock(partsLock_);
+  old = std::exchange(stateContext_, std::move(context));
 }
 
 SmartPtr<ScanDataRepository> ModelContext::getScanDataRepository() const {

@@ -17,6 +17,7 @@ namespace uZv7m5p1i3199t0 {
 
 class JobManagerInterface;
 class RootObject;
+class StateContext;
 
 // The spatial point database of a workspace. Loading its structure takes a while after
 // the workspace opened; whoever loads it reports it here.
@@ -74,6 +75,10 @@ class UZ_API ModelContext : public BaseNode {
   void setJobManagerInterface(SmartPtr<JobManagerInterface> jobs);
   SmartPtr<ScanDataRepository> getScanDataRepository() const;
   void setScanDataRepository(SmartPtr<ScanDataRepository> repository);
+  // The state context commands are asked and run in for this model (one per context,
+  // made with it); null only after a test removed it.
+  SmartPtr<StateContext> getStateContext() const;
+  void setStateContext(SmartPtr<StateContext> context);
 
   // Makes a context current for the calling thread while it lives (nested handles: the
   // innermost wins).
@@ -103,6 +108,7 @@ class UZ_API ModelContext : public BaseNode {
   SmartPtr<RootObject> root_;
   SmartPtr<JobManagerInterface> jobs_;
   SmartPtr<ScanDataRepository> scanData_;
+  SmartPtr<StateContext> stateContext_;
   std::unique_ptr<ModelLock> lock_;
 };
 

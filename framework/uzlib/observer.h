@@ -113,6 +113,10 @@ class UZ_API Observer : public BaseNode {
   // InfoFailed on this node.
   void notifySequence(Observer* other, const ObserverList& list, NotifyKind kind);
 
+  // Where the observer relations of copies are collected while a BlockUpdateObservers
+  // guard is open (uzlib/jobobject.h).
+  static ObserverRelationTable& srcToCopyTable();
+
   // Notify infos. The list keeps its own reference to each info.
   bool addNotifyInfo(const SmartPtr<ObserverInfo>& info);
   // The most recently attached info whose class derives from cls, or a null pointer.

@@ -46,6 +46,21 @@ class UZ_API BaseNode : public VisitorCore {
     }
   }
 
+  // One more reference unless the count has reached 0 (an object no one holds yet, or one
+  // whose last reference is gone and which is being destroyed); false then. For registries
+  // that find objects by a plain pointer and must not revive a dying one.
+  static bool tryAddReference(const BaseNode* node) noexcept {
+    if (!node) return false;
+    std::int32_t count = node->refCount_.load(std::memory_order_acquire);
+    while (count > 0) {
+      if (node->refCount_.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel,
+                                                std::memory_order_acquire)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   // One reference less without the release rule, for an owner that pinned the object with
   // addReference and destroys it itself.
   static void unpinReference(const BaseNode* node) noexcept {

@@ -1,0 +1,68 @@
+#pragma once
+// The host command of an app task (YVTaskDispatcher), and the tasks an app gets for
+// commands of the registry (YVUIDispatcherTask).
+#include "platform/export.h"
+#include "uzlib/command.h"
+#include "uzlib/restrictionmanager.h"
+#include "yvbase/basenode.h"
+#include "yvbase/module.h"
+#include "yvsmartptr.h"
+#include "yvtask.h"
+
+namespace YV_1_1 {
+
+// Runs its task on the UI thread and writes the usage record of the run; invoked on another
+// thread it posts its command to the main window instead. Reference counted through its
+// BaseNode part; the command registry finds it while a reference is held.
+class YV_API YVTaskDispatcher : public uZ::UIDispatcher, public BaseNode {
+ public:
+  YVTaskDispatcher(SmartPtr<YVTask> task, const String& name, const Module& module);
+  ~YVTaskDispatcher() override;
+
+  // Always {3, 0}: an app task may always run.
+  State getState(const uZ::StateContext& context) const override;
+  // See above; an exception thrown by the task's perform is caught here (no usage record
+  // then). The result is always empty.
+  uZ::CommandResult execute(const uZ::StateContext& context) override;
+
+  const SmartPtr<YVTask>& getTask() const noexcept { return task_; }
+
+ private:
+  SmartPtr<YVTask> task_;
+};
+
+// A task that runs a command of the registry: the command registered under its name when
+// it is performed (nothing once the command is gone), if the permission manager permits it
+// and its state lets it run.
+class YV_API YVUIDispatcherTask : public YVTask {
+ public:
+  // `command` is the dispatcher found for `name` when the task is made; a null one makes a
+  // task that does nothing.
+  YVUIDispatcherTask(uZ::UIDispatcher* command, const String& name,
+                     SmartPtr<uZ::RestrictionManager> restrictionManager);
+  void perform() override;
+
+ protected:
+  ~YVUIDispatcherTask() override;
+
+ private:
+  bool hasCommand_;
+  SmartPtr<uZ::RestrictionManager> restrictionManager_;
+};
+
+// A task that shows or hides a pane of the host's main frame.
+class YV_API YVToolbarTask : public YVTask {
+ public:
+  explicit YVToolbarTask(const String& name);
+  void setPaneId(unsigned paneId) noexcept { paneId_ = paneId; }
+  unsigned getPaneId() const noexcept { return paneId_; }
+  void perform() override;
+
+ protected:
+  ~YVToolbarTask() override;
+
+ private:
+  unsigned paneId_ = 0;
+};
+
+}  // namespace YV_1_1

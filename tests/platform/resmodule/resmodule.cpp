@@ -1,0 +1,2 @@
+// A module that carries resources and nothing else of note.
+extern "C" __attribute__((visibility("default"))) int resmoduleMarker() { return 42; }
