@@ -41,6 +41,7 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
 
   // Wraps the given workspace (none for null) and every open 3D viewer the wrapping rule
   // takes; dispatches nothing and waits for nothing. Called once, before the app starts.
+  using YVEventDispatcherImpl::init;  // the dispatcher's init(YVEventDispatcher*) stays visible
   virtual void init(YVAppHost* host, SmartPtr<uZ::ModelContext> context);
   // After the app shut down: detaches and drops the task-manager propagators and drops the
   // app's listeners, on the host and on every view and workspace wrapper; the entries stay.

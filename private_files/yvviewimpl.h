@@ -26,6 +26,7 @@ class YV_API YVView::YVViewImpl : public YVEventDispatcher::YVEventDispatcherImp
   YVView* getOwner() const noexcept { return owner_.load(std::memory_order_acquire); }
 
   // Records the view handle and registers the input handler with the viewer.
+  using YVEventDispatcherImpl::init;  // the dispatcher's init(YVEventDispatcher*) stays visible
   virtual void init(YVView* view);
   // The viewer was closed: forget it and its input handler.
   virtual void onViewerDestroyed();

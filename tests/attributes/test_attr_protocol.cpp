@@ -261,17 +261,20 @@ TEST_F(Protocol, ComparisonNeedsTheSameValueType) {
   auto i = makeAttr<int>(&five);
   auto u = makeAttr<unsigned>(&ufive);
   SmartPtr<Attribute> c(new CustAttr<int>(BaseNode::CreateNew, i.get()));
-  EXPECT_FALSE(*i == *u);
-  EXPECT_TRUE(*i != *u);
-  EXPECT_TRUE(*i == *c);
-  EXPECT_TRUE(*c == *i);
+  // Compared as attributes, the way the framework compares them (the virtual operators).
+  const Attribute& ai = *i;
+  const Attribute& au = *u;
+  EXPECT_FALSE(ai == au);
+  EXPECT_TRUE(ai != au);
+  EXPECT_TRUE(ai == *c);
+  EXPECT_TRUE(*c == ai);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   auto d1 = makeAttr<double>(&nan);
   const double one = 1.0;
   auto d2 = makeAttr<double>(&one);
-  EXPECT_TRUE(*d1 == *d2);  // the lenient comparison of the value types
+  EXPECT_TRUE(static_cast<const Attribute&>(*d1) == *d2);  // the lenient comparison of the value types
   const std::vector<double> a{1, 2}, b{1, 2, 3};
-  EXPECT_FALSE(*makeAttr(&a) == *makeAttr(&b));
+  EXPECT_FALSE(static_cast<const Attribute&>(*makeAttr(&a)) == *makeAttr(&b));
 }
 
 TEST_F(Protocol, StringValuesShareTheirBody) {
