@@ -31,8 +31,8 @@ class OwnedCommand : public UIDispatcher {
   explicit OwnedCommand(const String& name) : UIDispatcher(name, frameworkModule()) {}
   State getState(const StateContext&) const override { return State{Executable, 0}; }
   CommandResult execute(const StateContext&) override {
+    thread = yvplatform::GetCurrentThreadId();  // before the count that waiters poll
     ++runs;
-    thread = yvplatform::GetCurrentThreadId();
     return {};
   }
   std::atomic<int> runs{0};
