@@ -64,6 +64,8 @@ void TaskHostTest::stopApp() {
   yvplatform::freeLibrary(app_);
   app_ = nullptr;
   appModule_ = nullptr;
+  // The app's code is really gone: nothing of the host keeps it mapped.
+  EXPECT_FALSE(yvplatform::isLibraryLoaded(yvtest::binDir() + "/libtaskapp.so"));
 }
 
 std::vector<UsageRecord> TaskHostTest::usage() {
