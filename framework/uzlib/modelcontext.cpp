@@ -12,7 +12,6 @@ namespace uZv7m5p1i3199t0 {
 namespace {
 // Innermost live handle of the calling thread (a plain pointer: nothing to destroy).
 thread_local ModelContext::HandleMakeCurrent* t_current = nullptr;
-thread_local const ModelContext* t_currentContext = nullptr;
 }  // namespace
 
 UZ_IMPLEMENT_CLASS(ScanPointOctDataBase, L"ScanPointOctDataBase", BaseNode, frameworkModule())
@@ -73,7 +72,6 @@ void ModelContext::setStateContext(SmartPtr<StateContext> context) { stateContex
 ModelContext::HandleMakeCurrent::HandleMakeCurrent(const SmartPtr<const ModelContext>& context)
     : context_(context), outer_(t_current) {
   t_current = this;
-  t_currentContext = context_.get();
 }
 
 ModelContext::HandleMakeCurrent::~HandleMakeCurrent() {
@@ -88,11 +86,10 @@ ModelContext::HandleMakeCurrent::~HandleMakeCurrent() {
       }
     }
   }
-  t_currentContext = t_current ? t_current->context_.get() : nullptr;
 }
 
 SmartPtr<ModelContext> ModelContext::currentForThread() {
-  return SmartPtr<ModelContext>(const_cast<ModelContext*>(t_currentContext));
+  return SmartPtr<ModelContext>(t_current ? const_cast<ModelContext*>(t_current->context_.get()) : nullptr);
 }
 
 }  // namespace uZv7m5p1i3199t0

@@ -89,6 +89,7 @@ class UZ_API ModelContext : public BaseNode {
     ~HandleMakeCurrent();
 
    private:
+    friend class ModelContext;
     SmartPtr<const ModelContext> context_;
     HandleMakeCurrent* outer_;
   };
