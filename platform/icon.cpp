@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
 #include <tuple>
 
+#include "platform/file.h"
 #include "platform/handles.h"
 #include "platform/module.h"
 #include "platform/resources.h"
@@ -152,6 +151,22 @@ std::optional<IconImage> decodeIcoEntry(const std::uint8_t* data, const IcoEntry
   const std::uint8_t* p = data + e.offset;
   if (isPng(p, e.length)) return decodePng(p, e.length);
   return decodeDibAt(p, e.length, 0, true);
+}
+
+// Room for one image of the largest side the decoders accept, with its mask.
+constexpr std::uint64_t MaxIcoFileSize = 80ull << 20;
+
+// A regular file only (a FIFO or device would block or never end), of a size checked
+// before anything is allocated for it.
+std::optional<std::vector<std::uint8_t>> readIcoFile(const std::string& path) {
+  const std::unique_ptr<FileHandle> file = FileHandle::openForRead(path);
+  std::uint64_t size = 0;
+  if (!file || !file->size(&size) || size > MaxIcoFileSize) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  if (!file->read(bytes.data(), bytes.size(), &got)) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
 }
 
 // The icon objects behind the handles; the table keeps each alive until DestroyIcon.
@@ -306,10 +321,9 @@ HICON LoadImageW(HINSTANCE module, const wchar_t* name, UINT type, int cx, int c
   if (flags & LR_LOADFROMFILE) {
     if (IS_INTRESOURCE(name)) return nullptr;
     key = name;
-    std::ifstream in(toUtf8(name), std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    img = decodeIco(bytes.data(), bytes.size(), cx, cy);
+    const std::optional<std::vector<std::uint8_t>> bytes = readIcoFile(toUtf8(name));
+    if (!bytes) return nullptr;
+    img = decodeIco(bytes->data(), bytes->size(), cx, cy);
     module = nullptr;
   } else {
     std::optional<ResourceData> res = IS_INTRESOURCE(name)
