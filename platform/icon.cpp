@@ -4,14 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
 #include <tuple>
 
+#include "platform/file.h"
 #include "platform/handles.h"
+#include "platform/littleendian.h"
 #include "platform/module.h"
 #include "platform/resources.h"
 #include "platform/sync.h"
@@ -20,12 +20,7 @@
 namespace yvplatform {
 namespace {
 
-std::uint16_t rd16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t rd32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::int32_t rdi32(const std::uint8_t* p) { return static_cast<std::int32_t>(rd32(p)); }
+std::int32_t readLeI32(const std::uint8_t* p) { return static_cast<std::int32_t>(readLe32(p)); }
 
 bool isPng(const std::uint8_t* data, std::size_t size) {
   static const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -37,13 +32,13 @@ bool sideOk(std::int64_t side) { return side > 0 && side <= MaxImageSide; }
 // A DIB whose pixel bits start at pixelOffset (0: right after the header and palette).
 std::optional<IconImage> decodeDibAt(const std::uint8_t* data, std::size_t size, std::size_t pixelOffset, bool icon) {
   if (data == nullptr || size < 40) return std::nullopt;
-  const std::uint32_t headerSize = rd32(data);
+  const std::uint32_t headerSize = readLe32(data);
   if (headerSize < 40 || headerSize > size) return std::nullopt;
-  const std::int64_t width = rdi32(data + 4);
-  std::int64_t height = rdi32(data + 8);
-  const unsigned bpp = rd16(data + 14);
-  const std::uint32_t compression = rd32(data + 16);
-  const std::uint32_t colorsUsed = rd32(data + 32);
+  const std::int64_t width = readLeI32(data + 4);
+  std::int64_t height = readLeI32(data + 8);
+  const unsigned bpp = readLe16(data + 14);
+  const std::uint32_t compression = readLe32(data + 16);
+  const std::uint32_t colorsUsed = readLe32(data + 32);
   if (compression != 0) return std::nullopt;  // only uncompressed bits
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return std::nullopt;
   const bool bottomUp = height > 0;
@@ -134,15 +129,15 @@ struct IcoEntry {
 
 std::vector<IcoEntry> icoEntries(const std::uint8_t* data, std::size_t size) {
   std::vector<IcoEntry> out;
-  if (data == nullptr || size < 6 || rd16(data) != 0 || rd16(data + 2) != 1) return out;
-  const unsigned count = rd16(data + 4);
+  if (data == nullptr || size < 6 || readLe16(data) != 0 || readLe16(data + 2) != 1) return out;
+  const unsigned count = readLe16(data + 4);
   if (count == 0 || 6 + static_cast<std::size_t>(count) * 16 > size) return out;
   for (unsigned i = 0; i < count; ++i) {
     const std::uint8_t* e = data + 6 + i * 16;
-    const std::size_t length = rd32(e + 8);
-    const std::size_t offset = rd32(e + 12);
+    const std::size_t length = readLe32(e + 8);
+    const std::size_t offset = readLe32(e + 12);
     if (offset > size || length > size - offset || length == 0) return {};
-    const unsigned bits = rd16(e + 6);
+    const unsigned bits = readLe16(e + 6);
     out.push_back(IcoEntry{e[0] == 0 ? 256 : e[0], e[1] == 0 ? 256 : e[1], bits == 0 ? 32u : bits, offset, length});
   }
   return out;
@@ -152,6 +147,22 @@ std::optional<IconImage> decodeIcoEntry(const std::uint8_t* data, const IcoEntry
   const std::uint8_t* p = data + e.offset;
   if (isPng(p, e.length)) return decodePng(p, e.length);
   return decodeDibAt(p, e.length, 0, true);
+}
+
+// Room for one image of the largest side the decoders accept, with its mask.
+constexpr std::uint64_t MaxIcoFileSize = 80ull << 20;
+
+// A regular file only (a FIFO or device would block or never end), of a size checked
+// before anything is allocated for it.
+std::optional<std::vector<std::uint8_t>> readIcoFile(const std::string& path) {
+  const std::unique_ptr<FileHandle> file = FileHandle::openForRead(path);
+  std::uint64_t size = 0;
+  if (!file || !file->size(&size) || size > MaxIcoFileSize) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  if (!file->read(bytes.data(), bytes.size(), &got)) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
 }
 
 // The icon objects behind the handles; the table keeps each alive until DestroyIcon.
@@ -240,7 +251,7 @@ std::optional<IconImage> decodeDib(const std::uint8_t* data, std::size_t size, b
 
 std::optional<IconImage> decodeBmp(const std::uint8_t* data, std::size_t size) {
   if (data == nullptr || size < 14 + 40 || data[0] != 'B' || data[1] != 'M') return std::nullopt;
-  const std::size_t offBits = rd32(data + 10);
+  const std::size_t offBits = readLe32(data + 10);
   if (offBits < 14 + 40 || offBits > size) return std::nullopt;
   return decodeDibAt(data + 14, size - 14, offBits - 14, false);
 }
@@ -306,10 +317,9 @@ HICON LoadImageW(HINSTANCE module, const wchar_t* name, UINT type, int cx, int c
   if (flags & LR_LOADFROMFILE) {
     if (IS_INTRESOURCE(name)) return nullptr;
     key = name;
-    std::ifstream in(toUtf8(name), std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    img = decodeIco(bytes.data(), bytes.size(), cx, cy);
+    const std::optional<std::vector<std::uint8_t>> bytes = readIcoFile(toUtf8(name));
+    if (!bytes) return nullptr;
+    img = decodeIco(bytes->data(), bytes->size(), cx, cy);
     module = nullptr;
   } else {
     std::optional<ResourceData> res = IS_INTRESOURCE(name)

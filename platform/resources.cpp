@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/littleendian.h"
 #include "platform/module.h"
 
 namespace yvplatform {
@@ -15,11 +16,6 @@ constexpr std::uint32_t NamedId = 0xFFFFFFFFu;
 
 using ExportFn = const unsigned char* (*)(std::size_t*);
 
-std::uint16_t rd16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t rd32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 struct Block {
   const std::uint8_t* data = nullptr;
@@ -58,21 +54,21 @@ Block moduleBlock(HINSTANCE module) {
 // Every entry, or nothing when the block is malformed anywhere.
 std::vector<Entry> entries(HINSTANCE module) {
   const Block b = moduleBlock(module);
-  if (b.data == nullptr || b.size < HeaderSize || std::memcmp(b.data, "YVRS", 4) != 0 || rd16(b.data + 4) != 1) {
+  if (b.data == nullptr || b.size < HeaderSize || std::memcmp(b.data, "YVRS", 4) != 0 || readLe16(b.data + 4) != 1) {
     return {};
   }
-  const std::size_t count = rd32(b.data + 8);
+  const std::size_t count = readLe32(b.data + 8);
   if (count > (b.size - HeaderSize) / EntrySize) return {};
   std::vector<Entry> out;
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* e = b.data + HeaderSize + i * EntrySize;
-    const std::size_t nameOff = rd32(e + 8), nameLen = rd32(e + 12);
-    const std::size_t dataOff = rd32(e + 16), dataLen = rd32(e + 20);
+    const std::size_t nameOff = readLe32(e + 8), nameLen = readLe32(e + 12);
+    const std::size_t dataOff = readLe32(e + 16), dataLen = readLe32(e + 20);
     if (nameOff > b.size || nameLen > b.size - nameOff || dataOff > b.size || dataLen > b.size - dataOff) return {};
-    out.push_back(Entry{rd16(e), rd16(e + 2), rd32(e + 4),
+    out.push_back(Entry{readLe16(e), readLe16(e + 2), readLe32(e + 4),
                         std::string_view(reinterpret_cast<const char*>(b.data + nameOff), nameLen),
-                        ResourceData{b.data + dataOff, dataLen, rd16(e + 2)}});
+                        ResourceData{b.data + dataOff, dataLen, readLe16(e + 2)}});
   }
   return out;
 }
@@ -92,8 +88,8 @@ class Reader {
   explicit Reader(const ResourceData& d) : p_(d.data), end_(d.data + d.size) {}
   bool ok() const noexcept { return ok_; }
   bool atEnd() const noexcept { return p_ == end_; }
-  std::uint16_t u16() { return need(2) ? advance(rd16(p_), 2) : 0; }
-  std::uint32_t u32() { return need(4) ? advance(rd32(p_), 4) : 0; }
+  std::uint16_t u16() { return need(2) ? advance(readLe16(p_), 2) : 0; }
+  std::uint32_t u32() { return need(4) ? advance(readLe32(p_), 4) : 0; }
   std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
   std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
   std::string str() {

@@ -4,18 +4,14 @@
 #include <utility>
 
 #include "platform/sync.h"
+#include "uzlib/lockedvalue.h"
 #include "uzlib/models.h"
 
 namespace uZv7m5p1i3199t0 {
 namespace {
 
-struct Hook {
-  std::mutex lock;
-  AllocMain::RefuseHook hook;
-};
-
-Hook& refuseHook() {
-  static Hook* h = new Hook();  // lives as long as the process
+LockedValue<AllocMain::RefuseHook>& refuseHook() {
+  static auto* h = new LockedValue<AllocMain::RefuseHook>();  // lives as long as the process
   return *h;
 }
 
@@ -173,12 +169,7 @@ void AllocMain::acquire() {
       lock.lockRead(self);
     }
   } else {
-    RefuseHook hook;
-    {
-      Hook& h = refuseHook();
-      std::lock_guard<std::mutex> l(h.lock);
-      hook = h.hook;
-    }
+    const RefuseHook hook = refuseHook().get();
     if (hook && hook(*context_)) return;
     if (!(write_ ? lock.tryLockWrite(self) : lock.tryLockRead(self))) return;
   }
@@ -199,12 +190,7 @@ void AllocMain::release() {
   noteReleased(context_.get(), self);
 }
 
-void AllocMain::setRefuseHook(RefuseHook hook) {
-  RefuseHook old;
-  Hook& h = refuseHook();
-  std::lock_guard<std::mutex> lock(h.lock);
-  old = std::exchange(h.hook, std::move(hook));
-}
+void AllocMain::setRefuseHook(RefuseHook hook) { refuseHook().set(std::move(hook)); }
 
 bool AllocMain::isHeldByCallingThread(const ModelContext& context) {
   ModelContext::ModelLock::Holds h = context.modelLock().holdsOf(yvplatform::GetCurrentThreadId());

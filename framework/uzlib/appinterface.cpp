@@ -50,28 +50,15 @@ void AppInterface::cleanUp() {
   lifecycle(LifecycleOp::CleanUp);
 }
 
-void AppInterface::setStatusText(const String& text) {
-  std::lock_guard<std::mutex> lock(statusLock_);
-  statusText_ = text;
-}
+void AppInterface::setStatusText(const String& text) { statusText_.set(text); }
 
-SmartPtr<DelayedAppInterfaceOperations> AppInterface::getDelayedOperations() {
-  std::lock_guard<std::mutex> lock(queueLock_);
-  return delayedOperations_;
-}
+SmartPtr<DelayedAppInterfaceOperations> AppInterface::getDelayedOperations() { return delayedOperations_.get(); }
 
 void AppInterface::setDelayedOperations(SmartPtr<DelayedAppInterfaceOperations> queue) {
-  SmartPtr<DelayedAppInterfaceOperations> old;
-  {
-    std::lock_guard<std::mutex> lock(queueLock_);
-    old = std::exchange(delayedOperations_, std::move(queue));
-  }
+  delayedOperations_.set(std::move(queue));
 }
 
-String AppInterface::getStatusText() const {
-  std::lock_guard<std::mutex> lock(statusLock_);
-  return statusText_;
-}
+String AppInterface::getStatusText() const { return statusText_.get(); }
 
 void AppInterface::lifecycle(LifecycleOp op) const {
   LifecycleHook hook;
@@ -105,15 +92,10 @@ void AppInterface::setLifecycleHook(LifecycleHook hook) {
   }
 }
 
-SmartPtr<RestrictionManager> AppInterface::getRestrictionManager() {
-  std::lock_guard<std::mutex> lock(queueLock_);
-  return restrictionManager_;
-}
+SmartPtr<RestrictionManager> AppInterface::getRestrictionManager() { return restrictionManager_.get(); }
 
 void AppInterface::setRestrictionManager(SmartPtr<RestrictionManager> manager) {
-  SmartPtr<RestrictionManager> old;  // released after the lock is left
-  std::lock_guard<std::mutex> lock(queueLock_);
-  old = std::exchange(restrictionManager_, std::move(manager));
+  restrictionManager_.set(std::move(manager));
 }
 
 void AppInterface::registerAppToolbar(const String&, unsigned, const Module&) {}

@@ -4,12 +4,12 @@
 // application overrides only what it must.
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 #include "platform/export.h"
 #include "platform/win32types.h"
 #include "uzlib/attrcontainer.h"
+#include "uzlib/lockedvalue.h"
 #include "yvbase/module.h"
 #include "yvbase/string.h"
 #include "yvsmartptr.h"
@@ -84,11 +84,9 @@ class UZ_API AppInterface : public AttrContainer {
   std::atomic<int> appType_{AppTypeNone};
   std::atomic<bool> initialised_{false};
   std::atomic<bool> timersRunning_{false};
-  mutable std::mutex statusLock_;
-  String statusText_;
-  mutable std::mutex queueLock_;
-  SmartPtr<DelayedAppInterfaceOperations> delayedOperations_;
-  SmartPtr<RestrictionManager> restrictionManager_;
+  LockedValue<String> statusText_;
+  LockedValue<SmartPtr<DelayedAppInterfaceOperations>> delayedOperations_;
+  LockedValue<SmartPtr<RestrictionManager>> restrictionManager_;
 };
 
 }  // namespace uZv7m5p1i3199t0

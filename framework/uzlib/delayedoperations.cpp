@@ -74,8 +74,13 @@ bool DelayedAppInterfaceOperations::delayOperation(const SmartPtr<GenericFunctor
                                                    const SmartPtr<ModelContext>& /*context*/) {
   if (!functor || !uiThread_) return false;
   if (isUiThread()) {
-    // Queuing it would wait on ourselves.
-    functor->call();
+    // Queuing it would wait on ourselves. As on the queue, a failing functor ends only
+    // itself.
+    try {
+      functor->call();
+    } catch (...) {
+      return false;
+    }
     return true;
   }
   if (!wait) return uiThread_->addFunctor(functor);

@@ -26,7 +26,7 @@ class UZ_API DelayedAppInterfaceOperations : public BaseNode {
   // inline. Otherwise it is queued; with wait true the call returns only after the UI
   // thread has run it and let go of it (or dropped it unrun because the thread stopped).
   // True when the functor ran (wait true or inline) or was queued (wait false); false
-  // when the UI thread does not run. The context is the model context the work is for;
+  // when the UI thread does not run or the functor it waited for failed (threw). The context is the model context the work is for;
   // the stand-in does not use it.
   virtual bool delayOperation(const SmartPtr<GenericFunctor>& functor, bool wait, const SmartPtr<ModelContext>& context);
 

@@ -1,20 +1,15 @@
 #include "uzlib/functorthread.h"
 
-#include <mutex>
 #include <utility>
 
+#include "uzlib/lockedvalue.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
 namespace {
 
-struct Hook {
-  std::mutex lock;
-  FunctorThread::RefuseHook hook;
-};
-
-Hook& refuseHook() {
-  static Hook* h = new Hook();  // lives as long as the process
+LockedValue<FunctorThread::RefuseHook>& refuseHook() {
+  static auto* h = new LockedValue<FunctorThread::RefuseHook>();  // lives as long as the process
   return *h;
 }
 
@@ -28,23 +23,11 @@ FunctorThread::~FunctorThread() = default;
 
 bool FunctorThread::addFunctorToQueue(const SmartPtr<GenericFunctor>& functor) {
   if (!functor) return false;
-  RefuseHook hook;
-  {
-    Hook& h = refuseHook();
-    std::lock_guard<std::mutex> lock(h.lock);
-    hook = h.hook;
-  }
+  const RefuseHook hook = refuseHook().get();
   if (hook && hook(*this, *functor)) return false;
   return enqueue(functor);
 }
 
-void FunctorThread::setRefuseHook(RefuseHook hook) {
-  RefuseHook old;
-  Hook& h = refuseHook();
-  {
-    std::lock_guard<std::mutex> lock(h.lock);
-    old = std::exchange(h.hook, std::move(hook));
-  }
-}
+void FunctorThread::setRefuseHook(RefuseHook hook) { refuseHook().set(std::move(hook)); }
 
 }  // namespace uZv7m5p1i3199t0

@@ -12,7 +12,6 @@ namespace uZv7m5p1i3199t0 {
 namespace {
 // Innermost live handle of the calling thread (a plain pointer: nothing to destroy).
 thread_local ModelContext::HandleMakeCurrent* t_current = nullptr;
-thread_local const ModelContext* t_currentContext = nullptr;
 }  // namespace
 
 UZ_IMPLEMENT_CLASS(ScanPointOctDataBase, L"ScanPointOctDataBase", BaseNode, frameworkModule())
@@ -24,99 +23,55 @@ UZ_IMPLEMENT_CLASS(ScanDataRepository, L"ScanDataRepository", BaseNode, framewor
 ScanDataRepository::ScanDataRepository() = default;
 ScanDataRepository::~ScanDataRepository() = default;
 
-SmartPtr<ScanPointOctDataBase> ScanDataRepository::getSpatialDB() const {
-  std::lock_guard<std::mutex> lock(lock_);
-  return spatialDB_;
-}
+SmartPtr<ScanPointOctDataBase> ScanDataRepository::getSpatialDB() const { return spatialDB_.get(); }
 
-void ScanDataRepository::setSpatialDB(SmartPtr<ScanPointOctDataBase> db) {
-  SmartPtr<ScanPointOctDataBase> old;
-  std::lock_guard<std::mutex> lock(lock_);
-  old = std::exchange(spatialDB_, std::move(db));
-}
+void ScanDataRepository::setSpatialDB(SmartPtr<ScanPointOctDataBase> db) { spatialDB_.set(std::move(db)); }
 
 UZ_IMPLEMENT_CLASS(ModelContext, L"ModelContext", BaseNode, frameworkModule())
 
 ModelContext::ModelContext(const String& name)
     : name_(name),
-      root_(new RootObject()),
-      jobs_(new JobManagerInterface()),
-      scanData_(new ScanDataRepository()),
-      stateContext_(new StateContext()),
+      scanData_(SmartPtr<ScanDataRepository>(new ScanDataRepository())),
+      stateContext_(SmartPtr<StateContext>(new StateContext())),
       lock_(std::make_unique<ModelLock>()) {
-  root_->context_.store(this, std::memory_order_release);
-  jobs_->setTaskManager(SmartPtr<TaskManager>(new TaskManager()));
+  setRoot(SmartPtr<RootObject>(new RootObject()));
+  SmartPtr<JobManagerInterface> jobs(new JobManagerInterface());
+  jobs->setTaskManager(SmartPtr<TaskManager>(new TaskManager()));
+  jobs_.set(std::move(jobs));
 }
 
 ModelContext::~ModelContext() {
-  SmartPtr<FunctorThread> thread;
-  {
-    std::lock_guard<std::mutex> lock(partsLock_);
-    thread = std::move(executionThread_);
-  }
-  if (thread) thread->stop();
+  if (SmartPtr<FunctorThread> thread = executionThread_.exchange(nullptr)) thread->stop();
 }
 
-SmartPtr<FunctorThread> ModelContext::getExecutionThread() const {
-  std::lock_guard<std::mutex> lock(partsLock_);
-  return executionThread_;
-}
+SmartPtr<FunctorThread> ModelContext::getExecutionThread() const { return executionThread_.get(); }
 
-void ModelContext::setExecutionThread(SmartPtr<FunctorThread> thread) {
-  SmartPtr<FunctorThread> old;
-  std::lock_guard<std::mutex> lock(partsLock_);
-  old = std::exchange(executionThread_, std::move(thread));
-}
+void ModelContext::setExecutionThread(SmartPtr<FunctorThread> thread) { executionThread_.set(std::move(thread)); }
 
-SmartPtr<RootObject> ModelContext::root() const {
-  std::lock_guard<std::mutex> lock(partsLock_);
-  return root_;
-}
+SmartPtr<RootObject> ModelContext::root() const { return root_.get(); }
 
 void ModelContext::setRoot(SmartPtr<RootObject> root) {
   if (root) root->context_.store(this, std::memory_order_release);
-  SmartPtr<RootObject> old;
-  std::lock_guard<std::mutex> lock(partsLock_);
-  old = std::exchange(root_, std::move(root));
+  root_.set(std::move(root));
 }
 
-SmartPtr<JobManagerInterface> ModelContext::getJobManagerInterface() const {
-  std::lock_guard<std::mutex> lock(partsLock_);
-  return jobs_;
-}
+SmartPtr<JobManagerInterface> ModelContext::getJobManagerInterface() const { return jobs_.get(); }
 
-void ModelContext::setJobManagerInterface(SmartPtr<JobManagerInterface> jobs) {
-  SmartPtr<JobManagerInterface> old;
-  std::lock_guard<std::mutex> lock(partsLock_);
-  old = std::exchange(jobs_, std::move(jobs));
-}
+void ModelContext::setJobManagerInterface(SmartPtr<JobManagerInterface> jobs) { jobs_.set(std::move(jobs)); }
 
-SmartPtr<StateContext> ModelContext::getStateContext() const {
-  std::lock_guard<std::mutex> lock(partsLock_);
-  return stateContext_;
-}
-
-void ModelContext::setStateContext(SmartPtr<StateContext> context) {
-  SmartPtr<StateContext> old;
-  std::lock_guard<std::mutex> lock(partsLock_);
-  old = std::exchange(stateContext_, std::move(context));
-}
-
-SmartPtr<ScanDataRepository> ModelContext::getScanDataRepository() const {
-  std::lock_guard<std::mutex> lock(partsLock_);
-  return scanData_;
-}
+SmartPtr<ScanDataRepository> ModelContext::getScanDataRepository() const { return scanData_.get(); }
 
 void ModelContext::setScanDataRepository(SmartPtr<ScanDataRepository> repository) {
-  SmartPtr<ScanDataRepository> old;
-  std::lock_guard<std::mutex> lock(partsLock_);
-  old = std::exchange(scanData_, std::move(repository));
+  scanData_.set(std::move(repository));
 }
+
+SmartPtr<StateContext> ModelContext::getStateContext() const { return stateContext_.get(); }
+
+void ModelContext::setStateContext(SmartPtr<StateContext> context) { stateContext_.set(std::move(context)); }
 
 ModelContext::HandleMakeCurrent::HandleMakeCurrent(const SmartPtr<const ModelContext>& context)
     : context_(context), outer_(t_current) {
   t_current = this;
-  t_currentContext = context_.get();
 }
 
 ModelContext::HandleMakeCurrent::~HandleMakeCurrent() {
@@ -131,11 +86,10 @@ ModelContext::HandleMakeCurrent::~HandleMakeCurrent() {
       }
     }
   }
-  t_currentContext = t_current ? t_current->context_.get() : nullptr;
 }
 
 SmartPtr<ModelContext> ModelContext::currentForThread() {
-  return SmartPtr<ModelContext>(const_cast<ModelContext*>(t_currentContext));
+  return SmartPtr<ModelContext>(t_current ? const_cast<ModelContext*>(t_current->context_.get()) : nullptr);
 }
 
 }  // namespace uZv7m5p1i3199t0

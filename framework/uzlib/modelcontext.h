@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "platform/export.h"
 #include "uzlib/functorthread.h"
+#include "uzlib/lockedvalue.h"
 #include "yvbase/basenode.h"
 #include "yvbase/string.h"
 #include "yvbase/uzclass.h"
@@ -45,8 +45,7 @@ class UZ_API ScanDataRepository : public BaseNode {
   void setSpatialDB(SmartPtr<ScanPointOctDataBase> db);
 
  private:
-  mutable std::mutex lock_;
-  SmartPtr<ScanPointOctDataBase> spatialDB_;
+  LockedValue<SmartPtr<ScanPointOctDataBase>> spatialDB_;
 };
 
 class UZ_API ModelContext : public BaseNode {
@@ -90,6 +89,7 @@ class UZ_API ModelContext : public BaseNode {
     ~HandleMakeCurrent();
 
    private:
+    friend class ModelContext;
     SmartPtr<const ModelContext> context_;
     HandleMakeCurrent* outer_;
   };
@@ -103,12 +103,11 @@ class UZ_API ModelContext : public BaseNode {
  private:
   String name_;
   std::atomic<std::uint32_t> state_{StateCreated};
-  mutable std::mutex partsLock_;
-  SmartPtr<FunctorThread> executionThread_;
-  SmartPtr<RootObject> root_;
-  SmartPtr<JobManagerInterface> jobs_;
-  SmartPtr<ScanDataRepository> scanData_;
-  SmartPtr<StateContext> stateContext_;
+  LockedValue<SmartPtr<FunctorThread>> executionThread_;
+  LockedValue<SmartPtr<RootObject>> root_;
+  LockedValue<SmartPtr<JobManagerInterface>> jobs_;
+  LockedValue<SmartPtr<ScanDataRepository>> scanData_;
+  LockedValue<SmartPtr<StateContext>> stateContext_;
   std::unique_ptr<ModelLock> lock_;
 };
 

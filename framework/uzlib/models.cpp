@@ -96,7 +96,6 @@ void Models::resetMainThreadAlternative() {
   {
     std::lock_guard<std::mutex> lock(lock_);
     old = std::move(mainLoop_);
-    mainLoop_.reset();
     mainLoopFixed_ = false;
   }
   if (old) old->stop();
@@ -171,11 +170,7 @@ std::vector<SmartPtr<ModelContext>> Models::contexts() const {
 }
 
 void Models::appendLogMsgExt(const String& text, int level, const char* sourceFile, int line, const char* function) {
-  LogSink sink;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    sink = logSink_;
-  }
+  const LogSink sink = logSink_.get();
   if (!sink) return;
   LogLine entry;
   entry.text = text;
@@ -187,24 +182,11 @@ void Models::appendLogMsgExt(const String& text, int level, const char* sourceFi
 }
 
 void Models::logCustomizedMsgOnline(std::string name, std::map<std::string, std::string> fields) {
-  UsageSink sink;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    sink = usageSink_;
-  }
-  if (sink) sink(name, fields);
+  if (const UsageSink sink = usageSink_.get()) sink(name, fields);
 }
 
-void Models::setLogSink(LogSink sink) {
-  LogSink old;
-  std::lock_guard<std::mutex> lock(lock_);
-  old = std::exchange(logSink_, std::move(sink));
-}
+void Models::setLogSink(LogSink sink) { logSink_.set(std::move(sink)); }
 
-void Models::setUsageSink(UsageSink sink) {
-  UsageSink old;
-  std::lock_guard<std::mutex> lock(lock_);
-  old = std::exchange(usageSink_, std::move(sink));
-}
+void Models::setUsageSink(UsageSink sink) { usageSink_.set(std::move(sink)); }
 
 }  // namespace uZv7m5p1i3199t0

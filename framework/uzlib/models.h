@@ -11,6 +11,7 @@
 
 #include "platform/export.h"
 #include "uzlib/appinterface.h"
+#include "uzlib/lockedvalue.h"
 #include "uzlib/mainloopthread.h"
 #include "uzlib/modelcontext.h"
 #include "yvbase/basenode.h"
@@ -102,8 +103,8 @@ class UZ_API Models : public BaseNode {
   std::map<int, SmartPtr<ModelContext>> contexts_;
   int nextContextId_ = 0;
   SmartPtr<ModelContext> currentContext_;
-  LogSink logSink_;
-  UsageSink usageSink_;
+  LockedValue<LogSink> logSink_;
+  LockedValue<UsageSink> usageSink_;
 };
 
 }  // namespace uZv7m5p1i3199t0

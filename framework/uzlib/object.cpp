@@ -17,7 +17,10 @@ Object::~Object() {
 }
 
 bool Object::addChild(const SmartPtr<Object>& child) {
-  if (!child || child.get() == this || child->parent_ != nullptr) return false;
+  if (!child || child->parent_ != nullptr) return false;
+  // Neither this object nor one above it: the tree would become a cycle of references.
+  for (const Object* o = this; o != nullptr; o = o->parent_)
+    if (o == child.get()) return false;
   child->parent_ = this;
   children_.push_back(child);
   return true;

@@ -19,7 +19,8 @@ class UZ_API Object : public AttrContainer {
   explicit Object(CreateType type = CreateNew, const Object* source = nullptr);
   ~Object() override;
 
-  // Adds a child at the end; false for null, this object, or a child that has a parent.
+  // Adds a child at the end; false for null, a child that has a parent, or this object
+  // or one above it.
   bool addChild(const SmartPtr<Object>& child);
   // False when it is not a child of this object.
   bool rmChild(Object* child);

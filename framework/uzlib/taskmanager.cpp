@@ -60,15 +60,8 @@ UZ_IMPLEMENT_CLASS(JobManagerInterface, L"JobManagerInterface", BaseNode, framew
 JobManagerInterface::JobManagerInterface() = default;
 JobManagerInterface::~JobManagerInterface() = default;
 
-SmartPtr<TaskManager> JobManagerInterface::getTaskManager() const {
-  std::lock_guard<std::mutex> lock(lock_);
-  return taskManager_;
-}
+SmartPtr<TaskManager> JobManagerInterface::getTaskManager() const { return taskManager_.get(); }
 
-void JobManagerInterface::setTaskManager(SmartPtr<TaskManager> manager) {
-  SmartPtr<TaskManager> old;
-  std::lock_guard<std::mutex> lock(lock_);
-  old = std::exchange(taskManager_, std::move(manager));
-}
+void JobManagerInterface::setTaskManager(SmartPtr<TaskManager> manager) { taskManager_.set(std::move(manager)); }
 
 }  // namespace uZv7m5p1i3199t0

@@ -1,12 +1,12 @@
 #pragma once
 // The task manager of a model context, and the job-manager interface that leads to it.
-#include <mutex>
 #include <vector>
 
 #include "platform/export.h"
 #include "uzlib/attrcontainer.h"
 #include "uzlib/command.h"
 #include "uzlib/jobobject.h"
+#include "uzlib/lockedvalue.h"
 #include "yvbase/observerinfo.h"
 #include "yvbase/basenode.h"
 #include "yvbase/uzclass.h"
@@ -85,8 +85,7 @@ class UZ_API JobManagerInterface : public BaseNode {
   void setTaskManager(SmartPtr<TaskManager> manager);
 
  private:
-  mutable std::mutex lock_;
-  SmartPtr<TaskManager> taskManager_;
+  LockedValue<SmartPtr<TaskManager>> taskManager_;
 };
 
 }  // namespace uZv7m5p1i3199t0

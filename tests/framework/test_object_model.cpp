@@ -9,6 +9,7 @@
 #include "uzbase/keytable.h"
 #include "uzlib/attrcontainer.h"
 #include "uzlib/notifyinfos.h"
+#include "uzlib/object.h"
 #include "uzlib/observer.h"
 #include "uzlib/threadlocalstorage.h"
 
@@ -210,6 +211,30 @@ TEST(KeyTable, MapsBothWays) {
   EXPECT_TRUE(table.tokenToKey(2).isNull());
   EXPECT_EQ(Attribute::keyTable.tokenToKey(Attribute::ValueToken).view(), L"value");
   EXPECT_EQ(Attribute::keyTable.keyToToken(L"value"), 3);
+}
+
+// Children form a tree: a cycle would keep its objects alive by their own references.
+TEST(Object, ChildrenFormATree) {
+  SmartPtr<Object> root(new Object), child(new Object), grandchild(new Object);
+  EXPECT_TRUE(root->addChild(child));
+  EXPECT_TRUE(child->addChild(grandchild));
+  EXPECT_EQ(grandchild->getParent(), child.get());
+  EXPECT_EQ(root->getChild(0), child.get());
+  EXPECT_EQ(root->getChild(1), nullptr);
+  EXPECT_FALSE(grandchild->addChild(root));  // an ancestor
+  EXPECT_FALSE(child->addChild(child));      // itself
+  EXPECT_FALSE(root->addChild(grandchild));  // has a parent
+  EXPECT_FALSE(root->addChild(SmartPtr<Object>()));
+  EXPECT_EQ(root->getParent(), nullptr);
+
+  EXPECT_FALSE(root->rmChild(grandchild.get()));  // not its child
+  EXPECT_TRUE(child->rmChild(grandchild.get()));
+  EXPECT_EQ(grandchild->getParent(), nullptr);
+  EXPECT_EQ(grandchild->refCount(), 1);
+  // A removed object may go elsewhere; a parent's end leaves its children parentless.
+  EXPECT_TRUE(grandchild->addChild(root));
+  grandchild.reset();
+  EXPECT_EQ(root->getParent(), nullptr);
 }
 
 TEST(ThreadLocalStorage, OneRecordPerThread) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -150,6 +151,18 @@ TEST_F(UiQueue, CallFromTheUiThreadRunsInline) {
   ASSERT_TRUE(waitFor([&] { return done.load(); }));
   EXPECT_TRUE(inlineRun);
   EXPECT_FALSE(queue_->isUiThread());
+}
+
+// A functor that throws ends itself, on the queue and inline alike; the caller learns it
+// did not run through.
+TEST_F(UiQueue, FailingFunctorIsReportedNotThrown) {
+  auto failing = [] { return work([] { throw std::runtime_error("failed"); }); };
+  EXPECT_FALSE(queue_->delayOperation(failing(), true, nullptr));
+  std::atomic<int> inlineResult{-1};
+  ASSERT_TRUE(queue_->delayOperation(work([&] { inlineResult = queue_->delayOperation(failing(), true, nullptr); }),
+                                     true, nullptr));
+  EXPECT_EQ(inlineResult.load(), 0);
+  EXPECT_TRUE(ui_->isThreadAlive());
 }
 
 TEST_F(UiQueue, StoppedUiThreadReleasesTheWaiter) {

@@ -1,12 +1,15 @@
 // Icons and the ICO / PNG / BMP decoders, on images written by an independent encoder
 // (data/make_test_images.py).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/icon.h"
 #include "platform/utf8.h"
 #include "testimages.h"
@@ -192,6 +195,24 @@ TEST(Icons, LoadImageFromFile) {
   EXPECT_EQ(yvplatform::LoadImageW(nullptr, path.c_str(), yvplatform::IMAGE_BITMAP, 16, 16,
                                    yvplatform::LR_LOADFROMFILE),
             nullptr);
+}
+
+// Only regular files are read: a FIFO without a writer or an endless device gives
+// nothing at once instead of blocking or reading forever.
+TEST(Icons, LoadImageFromFileRefusesWhatIsNoFile) {
+  std::string folder;
+  ASSERT_TRUE(yvplatform::makeTempFolder(yvplatform::tempDirectory(), "icons", &folder));
+  const std::string fifo = folder + "/icon.ico";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), folder}) {
+    const std::wstring name = yvplatform::fromUtf8(path);
+    EXPECT_EQ(yvplatform::LoadImageW(nullptr, name.c_str(), yvplatform::IMAGE_ICON, 16, 16,
+                                     yvplatform::LR_LOADFROMFILE),
+              nullptr)
+        << path;
+  }
+  unlink(fifo.c_str());
+  rmdir(folder.c_str());
 }
 
 TEST(Icons, CropAndScale) {
