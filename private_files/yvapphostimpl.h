@@ -45,8 +45,9 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
   virtual void init(YVAppHost* host, SmartPtr<uZ::ModelContext> context);
   // After the app shut down: detaches and drops the task-manager propagators and drops the
   // app's listeners, on the host and on every view and workspace wrapper; the entries stay.
-  // The app objects are released outside the host's lock. Events already in flight may
-  // still run: wait for eventsInFlight() to reach zero before closing the app's library.
+  // The app objects are released outside the host's lock. Events (and new tasks) already
+  // in flight may still run: wait for eventsInFlight() to reach zero before closing the
+  // app's library.
   virtual void deinit();
 
   // The host's notifications; each updates the maps and delivers one event.
