@@ -118,6 +118,14 @@ void YVAppHost::YVAppHostImpl::recordView(uZ::BaseViewer* viewer, ViewEntry entr
   former = std::exchange(slot, std::move(entry));
 }
 
+SmartPtr<TaskManagerEventPropagator> YVAppHost::YVAppHostImpl::takePropagator(YVWorkspace::YVWorkspaceImpl* workspace) {
+  auto it = taskPropagators_.find(SmartPtr<YVWorkspace::YVWorkspaceImpl>(workspace));
+  if (it == taskPropagators_.end()) return {};
+  SmartPtr<TaskManagerEventPropagator> taken = std::move(it->second);
+  taskPropagators_.erase(it);
+  return taken;
+}
+
 YVAppHost::YVAppHostImpl::WorkspaceEntry YVAppHost::YVAppHostImpl::wrapWorkspace(
     const SmartPtr<uZ::ModelContext>& context) {
   SmartPtr<YVWorkspace::YVWorkspaceImpl> impl(new YVWorkspace::YVWorkspaceImpl(context));
@@ -127,13 +135,14 @@ YVAppHost::YVAppHostImpl::WorkspaceEntry YVAppHost::YVAppHostImpl::wrapWorkspace
   SmartPtr<TaskManagerEventPropagator> propagator(new TaskManagerEventPropagator(impl));
   propagator->attach(this);
 
-  // What the new entries replace; detached and released after the lock is left.
+  // What the new entry replaces; detached and released after the lock is left. The new
+  // impl has no propagator entry yet.
   WorkspaceEntry former;
-  SmartPtr<TaskManagerEventPropagator> replaced, formerWorkspacePropagator;
+  SmartPtr<TaskManagerEventPropagator> formerWorkspacePropagator;
   WorkspaceEntry entry{workspace, impl.get()};
   {
     Locked locked(*this);
-    replaced = std::exchange(taskPropagators_[impl], propagator);
+    taskPropagators_.emplace(impl, propagator);
     auto it = workspaces_.find(context.get());
     if (it == workspaces_.end()) {
       workspaces_.emplace(context.get(), entry);
@@ -141,14 +150,9 @@ YVAppHost::YVAppHostImpl::WorkspaceEntry YVAppHost::YVAppHostImpl::wrapWorkspace
       former = std::exchange(it->second, entry);
       // The replaced workspace's propagator goes with it, or every new task would be
       // announced twice.
-      auto p = taskPropagators_.find(SmartPtr<YVWorkspace::YVWorkspaceImpl>(former.impl));
-      if (p != taskPropagators_.end()) {
-        formerWorkspacePropagator = std::move(p->second);
-        taskPropagators_.erase(p);
-      }
+      formerWorkspacePropagator = takePropagator(former.impl);
     }
   }
-  if (replaced) replaced->detach();
   if (formerWorkspacePropagator) formerWorkspacePropagator->detach();
   return entry;
 }
@@ -258,11 +262,7 @@ void YVAppHost::YVAppHostImpl::onWorkspaceClosed(uZ::ModelContext& context) {
     auto it = workspaces_.find(&context);
     if (it == workspaces_.end()) return;
     entry = it->second;
-    auto p = taskPropagators_.find(SmartPtr<YVWorkspace::YVWorkspaceImpl>(entry.impl));
-    if (p != taskPropagators_.end()) {
-      propagator = std::move(p->second);
-      taskPropagators_.erase(p);
-    }
+    propagator = takePropagator(entry.impl);
     workspaces_.erase(it);
   }
   // Detached while the workspace still has its context (it finds the task manager there).

@@ -112,6 +112,9 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
   // the new entry.
   WorkspaceEntry wrapWorkspace(const SmartPtr<uZ::ModelContext>& context);
   void recordView(uZ::BaseViewer* viewer, ViewEntry entry);
+  // Takes a workspace's propagator out of the map (under the lock; the caller detaches and
+  // releases it after leaving); null when it has none.
+  SmartPtr<TaskManagerEventPropagator> takePropagator(YVWorkspace::YVWorkspaceImpl* workspace);
   bool registerTaskOnUiThread(const SmartPtr<YVTask>& task, unsigned id, const Module& module);
   void* registerToolbarOnUiThread(const String& name, unsigned id, const Module& module);
   HICON iconForTaskOnUiThread(unsigned id) const;
