@@ -75,8 +75,9 @@ UZ_IMPLEMENT_CLASS(YVAppHost::YVAppHostImpl, L"YVAppHost::YVAppHostImpl", YVEven
                    theModule())
 
 YVAppHost::YVAppHostImpl::YVAppHostImpl(const String& appName)
-    : appName_(appName), inFlight_(std::make_shared<EventsInFlight>()) {
-  setEventsInFlight(inFlight_);
+    : appName_(appName) {
+  // The host's own counter, shared with every wrapper it makes.
+  setEventsInFlight(std::make_shared<EventsInFlight>());
 }
 
 YVAppHost::YVAppHostImpl::~YVAppHostImpl() {
@@ -96,17 +97,16 @@ YVAppHost::YVAppHostImpl::ViewEntry YVAppHost::YVAppHostImpl::wrapViewer(uZ::Bas
   if (role == BaseWindowDef::ViewerRoleStandard && viewer3d->isOffScreen()) {
     SmartPtr<YVView3dOffScreen::YVView3dOffScreenImpl> impl(
         new YVView3dOffScreen::YVView3dOffScreenImpl(viewer3d, YVView::VIEW_OFFSCREEN_3D));
-    impl->setEventsInFlight(inFlight_);
     entry.view = SmartPtr<YVView>(new YVView3dOffScreen(impl));
     entry.impl = impl.get();
   } else {
     const YVView::ViewType type =
         role == BaseWindowDef::ViewerRoleStandard ? YVView::VIEW_3D : YVView::VIEW_CORRESPONDENCE_3D;
     SmartPtr<YVView3d::YVView3dImpl> impl(new YVView3d::YVView3dImpl(viewer3d, type));
-    impl->setEventsInFlight(inFlight_);
     entry.view = SmartPtr<YVView>(new YVView3d(impl));
     entry.impl = impl.get();
   }
+  entry.impl->setEventsInFlight(getEventsInFlight());
   entry.view->init();  // registers the view's input handler with the viewer
   return entry;
 }
@@ -129,7 +129,7 @@ SmartPtr<TaskManagerEventPropagator> YVAppHost::YVAppHostImpl::takePropagator(YV
 YVAppHost::YVAppHostImpl::WorkspaceEntry YVAppHost::YVAppHostImpl::wrapWorkspace(
     const SmartPtr<uZ::ModelContext>& context) {
   SmartPtr<YVWorkspace::YVWorkspaceImpl> impl(new YVWorkspace::YVWorkspaceImpl(context));
-  impl->setEventsInFlight(inFlight_);
+  impl->setEventsInFlight(getEventsInFlight());
   SmartPtr<YVWorkspace> workspace(new YVWorkspace(impl));
   workspace->init();
   SmartPtr<TaskManagerEventPropagator> propagator(new TaskManagerEventPropagator(impl));
@@ -464,10 +464,10 @@ void YVAppHost::YVAppHostImpl::setStatusText(const String& text) {
   if (uZ::AppInterface* app = theMainApp()) app->setStatusText(text);
 }
 
-int YVAppHost::YVAppHostImpl::eventsInFlight() const { return inFlight_->count(); }
+int YVAppHost::YVAppHostImpl::eventsInFlight() const { return getEventsInFlight()->count(); }
 
 bool YVAppHost::YVAppHostImpl::waitForEventsInFlight(unsigned milliseconds) const {
-  return inFlight_->waitForNone(milliseconds);
+  return getEventsInFlight()->waitForNone(milliseconds);
 }
 
 }  // namespace YV_1_1

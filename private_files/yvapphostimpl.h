@@ -129,7 +129,6 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
   std::map<unsigned, std::unique_ptr<CMFCToolBar>> toolbars_;
   PropagatorMap taskPropagators_;
   YVAppHost* host_ = nullptr;
-  std::shared_ptr<EventsInFlight> inFlight_;
 };
 
 }  // namespace YV_1_1
