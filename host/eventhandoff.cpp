@@ -18,11 +18,7 @@ DispatchEventFunctor::DispatchEventFunctor(const SmartPtr<YVEventDispatcher::YVE
       second_(second),
       event_(event) {}
 
-DispatchEventFunctor::~DispatchEventFunctor() {
-  event_.reset();
-  second_.reset();
-  first_.reset();
-}
+DispatchEventFunctor::~DispatchEventFunctor() = default;
 
 void DispatchEventFunctor::call() {
   if (first_) first_->dispatchEvent(event_);

@@ -15,7 +15,8 @@ namespace YV_1_1 {
 
 // Dispatches its event on the first dispatcher, then on the second (when there is one). It
 // holds a count on the first dispatcher's events-in-flight counter from its creation until
-// it is gone, so that the event and the dispatchers are released before the count drops.
+// it is gone, so that the event and the dispatchers are released before the count drops
+// (members go in reverse order: the event, the second, the first, then the count).
 class YV_API DispatchEventFunctor final : public uZ::GenericFunctor {
  public:
   DispatchEventFunctor(const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& first,

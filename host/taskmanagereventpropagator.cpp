@@ -47,6 +47,14 @@ SmartPtr<uZ::TaskBase> announcedTask(uZ::Observer* changed) {
   return static_cast<uZ::TaskInfo*>(info.get())->getTask();
 }
 
+// A reference on a node that someone still holds; empty for one that is unheld or dying.
+template <class T>
+SmartPtr<T> heldIfAlive(T* node) {
+  SmartPtr<T> held;
+  if (BaseNode::tryAddReference(node)) held.swap(node);  // takes over the reference just added
+  return held;
+}
+
 }  // namespace
 
 UZ_IMPLEMENT_CLASS(TaskManagerEventPropagator, L"TaskManagerEventPropagator", uZ::Observer, theModule())
@@ -73,13 +81,15 @@ void TaskManagerEventPropagator::attach(YVAppHost::YVAppHostImpl* owner) {
 
 void TaskManagerEventPropagator::detach() {
   if (owner_ == nullptr) return;
+  SmartPtr<YVWorkspace::YVWorkspaceImpl> released;  // dropped after the locks are left
   Observed o = observedOf(workspace());
+  // Detached under the model lock: a change being told meanwhile either took what it
+  // needs of the host before, or finds the propagator detached.
+  uZ::AllocMain lock(true, o.context);
   if (o.manager) {
-    uZ::AllocMain lock(true, o.context);
     if (uZ::Attribute* notice = o.manager->getAttribute(uZ::TaskManager::TaskNoticeToken)) notice->rmObserver(this);
   }
   observing_ = false;
-  SmartPtr<YVWorkspace::YVWorkspaceImpl> released;  // dropped after the lock is left
   std::lock_guard<std::mutex> guard(lock_);
   released = std::move(workspaceImpl_);
 }
@@ -87,21 +97,22 @@ void TaskManagerEventPropagator::detach() {
 uZ::Action::ExecReturn TaskManagerEventPropagator::changedNotify(uZ::Observer* changed, uZ::Observer* other) {
   // The host's listeners run inside this call and may have the host let go of this
   // propagator (deinit): it stays alive until the call is over.
-  struct Hold {
-    const BaseNode* node;
-    ~Hold() { BaseNode::releaseReference(node); }
-  } hold{BaseNode::tryAddReference(this) ? this : nullptr};
+  const SmartPtr<TaskManagerEventPropagator> self = heldIfAlive(this);
+  EventsInFlight::Scope inFlight;  // declared first: dropped after the host and the task
+  SmartPtr<YVAppHost::YVAppHostImpl> owner;
   SmartPtr<uZ::TaskBase> task;
-  YVAppHost::YVAppHostImpl* owner = nullptr;
   if (SmartPtr<YVWorkspace::YVWorkspaceImpl> ws = workspace()) {
     // Taken out under the model lock and handed on after it: the host's listeners may run
     // right here, and a listener that waits for a thread which takes the model lock (the
-    // host's deinit detaching its propagators) would deadlock under it.
+    // host's deinit detaching its propagators) would deadlock under it. Until the host has
+    // the task, the task counts as in flight and holds the host: once detach has returned,
+    // the host's wait for events in flight covers it.
     uZ::AllocMain lock(true, ws->getModelContext());
-    task = announcedTask(changed);
-    owner = owner_;
+    if (workspace()) task = announcedTask(changed);
+    if (task) owner = heldIfAlive(owner_);
+    if (owner) inFlight = EventsInFlight::Scope(owner->getEventsInFlight());
   }
-  if (task && owner) owner->onNewTask(std::move(task));
+  if (owner) owner->onNewTask(std::move(task));
   return Observer::changedNotify(changed, other);
 }
 

@@ -27,7 +27,6 @@ class YV_API TaskManagerEventPropagator : public uZ::Observer {
   // the framework's changedNotify answers.
   uZ::Action::ExecReturn changedNotify(uZ::Observer* changed, uZ::Observer* other) override;
 
-  YVAppHost::YVAppHostImpl* getOwner() const noexcept { return owner_; }
   bool isObserving() const noexcept { return observing_; }
 
  private:

@@ -12,7 +12,7 @@ UZ_IMPLEMENT_CLASS(YVAppHost, L"YVAppHost", BaseNode, theModule())
 YVAppHost::YVAppHost(const SmartPtr<YVAppHostImpl>& impl)
     : YVEventDispatcher(SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>(impl.get())), impl_(impl) {}
 
-YVAppHost::~YVAppHost() { impl_.reset(); }
+YVAppHost::~YVAppHost() = default;
 
 String YVAppHost::getAPIVersion() const { return impl_ ? impl_->getAPIVersion() : String(); }
 

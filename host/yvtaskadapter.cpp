@@ -8,7 +8,7 @@ UZ_IMPLEMENT_CLASS(YVTaskAdapter, L"YVTaskAdapter", uZ::AppTask, theModule())
 
 YVTaskAdapter::YVTaskAdapter(CreateType type, const uZ::AppTask* source) : AppTask(type, source) {}
 
-YVTaskAdapter::~YVTaskAdapter() { task_.reset(); }
+YVTaskAdapter::~YVTaskAdapter() = default;
 
 unsigned YVTaskAdapter::getTaskType() const { return 7; }
 

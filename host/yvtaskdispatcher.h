@@ -25,8 +25,6 @@ class YV_API YVTaskDispatcher : public uZ::UIDispatcher, public BaseNode {
   // then). The result is always empty.
   uZ::CommandResult execute(const uZ::StateContext& context) override;
 
-  const SmartPtr<YVTask>& getTask() const noexcept { return task_; }
-
  private:
   SmartPtr<YVTask> task_;
 };
@@ -55,7 +53,6 @@ class YV_API YVToolbarTask : public YVTask {
  public:
   explicit YVToolbarTask(const String& name);
   void setPaneId(unsigned paneId) noexcept { paneId_ = paneId; }
-  unsigned getPaneId() const noexcept { return paneId_; }
   void perform() override;
 
  protected:

@@ -75,8 +75,9 @@ UZ_IMPLEMENT_CLASS(YVAppHost::YVAppHostImpl, L"YVAppHost::YVAppHostImpl", YVEven
                    theModule())
 
 YVAppHost::YVAppHostImpl::YVAppHostImpl(const String& appName)
-    : appName_(appName), inFlight_(std::make_shared<EventsInFlight>()) {
-  setEventsInFlight(inFlight_);
+    : appName_(appName) {
+  // The host's own counter, shared with every wrapper it makes.
+  setEventsInFlight(std::make_shared<EventsInFlight>());
 }
 
 YVAppHost::YVAppHostImpl::~YVAppHostImpl() {
@@ -96,17 +97,16 @@ YVAppHost::YVAppHostImpl::ViewEntry YVAppHost::YVAppHostImpl::wrapViewer(uZ::Bas
   if (role == BaseWindowDef::ViewerRoleStandard && viewer3d->isOffScreen()) {
     SmartPtr<YVView3dOffScreen::YVView3dOffScreenImpl> impl(
         new YVView3dOffScreen::YVView3dOffScreenImpl(viewer3d, YVView::VIEW_OFFSCREEN_3D));
-    impl->setEventsInFlight(inFlight_);
     entry.view = SmartPtr<YVView>(new YVView3dOffScreen(impl));
     entry.impl = impl.get();
   } else {
     const YVView::ViewType type =
         role == BaseWindowDef::ViewerRoleStandard ? YVView::VIEW_3D : YVView::VIEW_CORRESPONDENCE_3D;
     SmartPtr<YVView3d::YVView3dImpl> impl(new YVView3d::YVView3dImpl(viewer3d, type));
-    impl->setEventsInFlight(inFlight_);
     entry.view = SmartPtr<YVView>(new YVView3d(impl));
     entry.impl = impl.get();
   }
+  entry.impl->setEventsInFlight(getEventsInFlight());
   entry.view->init();  // registers the view's input handler with the viewer
   return entry;
 }
@@ -118,22 +118,31 @@ void YVAppHost::YVAppHostImpl::recordView(uZ::BaseViewer* viewer, ViewEntry entr
   former = std::exchange(slot, std::move(entry));
 }
 
+SmartPtr<TaskManagerEventPropagator> YVAppHost::YVAppHostImpl::takePropagator(YVWorkspace::YVWorkspaceImpl* workspace) {
+  auto it = taskPropagators_.find(SmartPtr<YVWorkspace::YVWorkspaceImpl>(workspace));
+  if (it == taskPropagators_.end()) return {};
+  SmartPtr<TaskManagerEventPropagator> taken = std::move(it->second);
+  taskPropagators_.erase(it);
+  return taken;
+}
+
 YVAppHost::YVAppHostImpl::WorkspaceEntry YVAppHost::YVAppHostImpl::wrapWorkspace(
     const SmartPtr<uZ::ModelContext>& context) {
   SmartPtr<YVWorkspace::YVWorkspaceImpl> impl(new YVWorkspace::YVWorkspaceImpl(context));
-  impl->setEventsInFlight(inFlight_);
+  impl->setEventsInFlight(getEventsInFlight());
   SmartPtr<YVWorkspace> workspace(new YVWorkspace(impl));
   workspace->init();
   SmartPtr<TaskManagerEventPropagator> propagator(new TaskManagerEventPropagator(impl));
   propagator->attach(this);
 
-  // What the new entries replace; detached and released after the lock is left.
+  // What the new entry replaces; detached and released after the lock is left. The new
+  // impl has no propagator entry yet.
   WorkspaceEntry former;
-  SmartPtr<TaskManagerEventPropagator> replaced, formerWorkspacePropagator;
+  SmartPtr<TaskManagerEventPropagator> formerWorkspacePropagator;
   WorkspaceEntry entry{workspace, impl.get()};
   {
     Locked locked(*this);
-    replaced = std::exchange(taskPropagators_[impl], propagator);
+    taskPropagators_.emplace(impl, propagator);
     auto it = workspaces_.find(context.get());
     if (it == workspaces_.end()) {
       workspaces_.emplace(context.get(), entry);
@@ -141,14 +150,9 @@ YVAppHost::YVAppHostImpl::WorkspaceEntry YVAppHost::YVAppHostImpl::wrapWorkspace
       former = std::exchange(it->second, entry);
       // The replaced workspace's propagator goes with it, or every new task would be
       // announced twice.
-      auto p = taskPropagators_.find(SmartPtr<YVWorkspace::YVWorkspaceImpl>(former.impl));
-      if (p != taskPropagators_.end()) {
-        formerWorkspacePropagator = std::move(p->second);
-        taskPropagators_.erase(p);
-      }
+      formerWorkspacePropagator = takePropagator(former.impl);
     }
   }
-  if (replaced) replaced->detach();
   if (formerWorkspacePropagator) formerWorkspacePropagator->detach();
   return entry;
 }
@@ -258,11 +262,7 @@ void YVAppHost::YVAppHostImpl::onWorkspaceClosed(uZ::ModelContext& context) {
     auto it = workspaces_.find(&context);
     if (it == workspaces_.end()) return;
     entry = it->second;
-    auto p = taskPropagators_.find(SmartPtr<YVWorkspace::YVWorkspaceImpl>(entry.impl));
-    if (p != taskPropagators_.end()) {
-      propagator = std::move(p->second);
-      taskPropagators_.erase(p);
-    }
+    propagator = takePropagator(entry.impl);
     workspaces_.erase(it);
   }
   // Detached while the workspace still has its context (it finds the task manager there).
@@ -464,10 +464,10 @@ void YVAppHost::YVAppHostImpl::setStatusText(const String& text) {
   if (uZ::AppInterface* app = theMainApp()) app->setStatusText(text);
 }
 
-int YVAppHost::YVAppHostImpl::eventsInFlight() const { return inFlight_->count(); }
+int YVAppHost::YVAppHostImpl::eventsInFlight() const { return getEventsInFlight()->count(); }
 
 bool YVAppHost::YVAppHostImpl::waitForEventsInFlight(unsigned milliseconds) const {
-  return inFlight_->waitForNone(milliseconds);
+  return getEventsInFlight()->waitForNone(milliseconds);
 }
 
 }  // namespace YV_1_1

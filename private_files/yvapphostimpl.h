@@ -45,8 +45,9 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
   virtual void init(YVAppHost* host, SmartPtr<uZ::ModelContext> context);
   // After the app shut down: detaches and drops the task-manager propagators and drops the
   // app's listeners, on the host and on every view and workspace wrapper; the entries stay.
-  // The app objects are released outside the host's lock. Events already in flight may
-  // still run: wait for eventsInFlight() to reach zero before closing the app's library.
+  // The app objects are released outside the host's lock. Events (and new tasks) already
+  // in flight may still run: wait for eventsInFlight() to reach zero before closing the
+  // app's library.
   virtual void deinit();
 
   // The host's notifications; each updates the maps and delivers one event.
@@ -111,6 +112,9 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
   // the new entry.
   WorkspaceEntry wrapWorkspace(const SmartPtr<uZ::ModelContext>& context);
   void recordView(uZ::BaseViewer* viewer, ViewEntry entry);
+  // Takes a workspace's propagator out of the map (under the lock; the caller detaches and
+  // releases it after leaving); null when it has none.
+  SmartPtr<TaskManagerEventPropagator> takePropagator(YVWorkspace::YVWorkspaceImpl* workspace);
   bool registerTaskOnUiThread(const SmartPtr<YVTask>& task, unsigned id, const Module& module);
   void* registerToolbarOnUiThread(const String& name, unsigned id, const Module& module);
   HICON iconForTaskOnUiThread(unsigned id) const;
@@ -125,7 +129,6 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
   std::map<unsigned, std::unique_ptr<CMFCToolBar>> toolbars_;
   PropagatorMap taskPropagators_;
   YVAppHost* host_ = nullptr;
-  std::shared_ptr<EventsInFlight> inFlight_;
 };
 
 }  // namespace YV_1_1

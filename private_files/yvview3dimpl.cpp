@@ -6,19 +6,10 @@ namespace YV_1_1 {
 
 UZ_IMPLEMENT_CLASS(YVView3d::YVView3dImpl, L"YVView3d::YVView3dImpl", YVView::YVViewImpl, theModule())
 
-YVView3d::YVView3dImpl::YVView3dImpl(uZ3d::Base3dViewer* viewer, ViewType type)
-    : YVViewImpl(viewer, type), viewer3d_(viewer) {}
+YVView3d::YVView3dImpl::YVView3dImpl(uZ3d::Base3dViewer* viewer, ViewType type) : YVViewImpl(viewer, type) {}
 
 YVView3d::YVView3dImpl::~YVView3dImpl() = default;
 
-void YVView3d::YVView3dImpl::invalidateView() {
-  viewer3d_.store(nullptr, std::memory_order_release);
-  YVViewImpl::invalidateView();
-}
-
-void YVView3d::YVView3dImpl::init(YVView3d* view) {
-  owner3d_.store(view, std::memory_order_release);
-  YVViewImpl::init(view);
-}
+void YVView3d::YVView3dImpl::init(YVView3d* view) { YVViewImpl::init(view); }
 
 }  // namespace YV_1_1

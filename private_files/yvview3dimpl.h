@@ -1,7 +1,5 @@
 #pragma once
 // The implementation of a 3D view, over the framework's 3D viewer.
-#include <atomic>
-
 #include "platform/export.h"
 #include "uz3d/base3dviewer.h"
 #include "yvview3d.h"
@@ -15,16 +13,13 @@ class YV_API YVView3d::YVView3dImpl : public YVView::YVViewImpl {
   YVView3dImpl(uZ3d::Base3dViewer* viewer, ViewType type);
   ~YVView3dImpl() override;
 
-  uZ3d::Base3dViewer* getView3d() const noexcept { return viewer3d_.load(std::memory_order_acquire); }
-  YVView3d* getOwner3d() const noexcept { return owner3d_.load(std::memory_order_acquire); }
+  // The base's viewer and owner, which are always the 3D viewer and the 3D view given to
+  // the constructor and to init (null after invalidation, and before init).
+  uZ3d::Base3dViewer* getView3d() const noexcept { return static_cast<uZ3d::Base3dViewer*>(getViewer()); }
+  YVView3d* getOwner3d() const noexcept { return static_cast<YVView3d*>(getOwner()); }
 
-  void invalidateView() override;
   virtual void init(YVView3d* view);
   using YVViewImpl::init;
-
- private:
-  std::atomic<uZ3d::Base3dViewer*> viewer3d_;
-  std::atomic<YVView3d*> owner3d_{nullptr};
 };
 
 }  // namespace YV_1_1

@@ -12,9 +12,6 @@ YVView3dOffScreen::YVView3dOffScreenImpl::YVView3dOffScreenImpl(uZ3d::Base3dView
 
 YVView3dOffScreen::YVView3dOffScreenImpl::~YVView3dOffScreenImpl() = default;
 
-void YVView3dOffScreen::YVView3dOffScreenImpl::init(YVView3dOffScreen* view) {
-  YVView3dImpl::init(view);
-  ownerOffScreen_.store(view, std::memory_order_release);
-}
+void YVView3dOffScreen::YVView3dOffScreenImpl::init(YVView3dOffScreen* view) { YVView3dImpl::init(view); }
 
 }  // namespace YV_1_1

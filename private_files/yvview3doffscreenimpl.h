@@ -1,7 +1,5 @@
 #pragma once
 // The implementation of an off-screen 3D view.
-#include <atomic>
-
 #include "platform/export.h"
 #include "yvview3d.h"
 #include "yvview3dimpl.h"
@@ -15,13 +13,11 @@ class YV_API YVView3dOffScreen::YVView3dOffScreenImpl : public YVView3d::YVView3
   YVView3dOffScreenImpl(uZ3d::Base3dViewer* viewer, ViewType type);
   ~YVView3dOffScreenImpl() override;
 
-  YVView3dOffScreen* getOwnerOffScreen() const noexcept { return ownerOffScreen_.load(std::memory_order_acquire); }
+  // The base's owner: always the off-screen view given to init.
+  YVView3dOffScreen* getOwnerOffScreen() const noexcept { return static_cast<YVView3dOffScreen*>(getOwner()); }
 
   virtual void init(YVView3dOffScreen* view);
   using YVView3dImpl::init;
-
- private:
-  std::atomic<YVView3dOffScreen*> ownerOffScreen_{nullptr};
 };
 
 }  // namespace YV_1_1

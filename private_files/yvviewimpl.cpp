@@ -15,13 +15,8 @@ UZ_IMPLEMENT_CLASS(YVView::YVViewImpl, L"YVView::YVViewImpl", YVEventDispatcher:
 
 YVView::YVViewImpl::YVViewImpl(uZ::BaseViewer* viewer, ViewType type) : type_(type), viewer_(viewer) {}
 
-YVView::YVViewImpl::~YVViewImpl() {
-  if (propagator_) {
-    propagator_->removeAppHandler();
-    propagator_.reset();
-  }
-  viewer_.store(nullptr);
-}
+// The viewer holds the input handler too: it must leave the viewer before the impl goes.
+YVView::YVViewImpl::~YVViewImpl() { YVViewImpl::invalidateView(); }
 
 void YVView::YVViewImpl::init(YVView* view) {
   YVEventDispatcherImpl::init(view);

@@ -5,7 +5,6 @@
 #include "core/module_globals.h"
 #include "host/eventhandoff.h"
 #include "platform/mfc.h"
-#include "uzlib/allocmain.h"
 #include "workspace/modeleventpropagator.h"
 #include "yvworkspaceevent.h"
 
@@ -54,7 +53,9 @@ void YVWorkspace::YVWorkspaceImpl::onWorkspaceDestroyed() {
     context = std::move(context_);
     propagator = std::move(propagator_);
   }
-  uZ::AllocMain lock(true, context);
+  // Not under an outer model lock: detach takes it around the observer's removal, then
+  // waits for a selection call running on another thread, whose listeners may take it.
+  // The context stays alive until then.
   if (propagator) propagator->detach();
   propagator.reset();
 }

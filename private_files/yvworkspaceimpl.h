@@ -20,7 +20,8 @@ class YV_API YVWorkspace::YVWorkspaceImpl : public YVEventDispatcher::YVEventDis
   // Records the workspace handle and starts observing the model's root.
   using YVEventDispatcherImpl::init;  // the dispatcher's init(YVEventDispatcher*) stays visible
   virtual void init(YVWorkspace* owner);
-  // The context was closed: drops it and stops observing (under the context's model lock).
+  // The context was closed: drops it and stops observing (the observer leaves the root
+  // under the context's model lock).
   virtual void onWorkspaceDestroyed();
 
   // The wrapped context; null once closed.

@@ -14,7 +14,6 @@ YVView::~YVView() {
   // Input must not reach a handle that is going away: leave the viewer first (this waits
   // for input being delivered on another thread).
   if (impl_) impl_->invalidateView();
-  impl_.reset();
 }
 
 void YVView::init() {

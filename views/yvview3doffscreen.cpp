@@ -10,7 +10,7 @@ UZ_IMPLEMENT_CLASS(YVView3dOffScreen, L"YVView3dOffScreen", YVView3d, theModule(
 YVView3dOffScreen::YVView3dOffScreen(const SmartPtr<YVView3dOffScreenImpl>& impl)
     : YVView3d(SmartPtr<YVView3d::YVView3dImpl>(impl.get())), implOffScreen_(impl) {}
 
-YVView3dOffScreen::~YVView3dOffScreen() { implOffScreen_.reset(); }
+YVView3dOffScreen::~YVView3dOffScreen() = default;
 
 void YVView3dOffScreen::init() {
   if (implOffScreen_) implOffScreen_->init(this);

@@ -12,7 +12,6 @@ YVWorkspace::YVWorkspace(const SmartPtr<YVWorkspaceImpl>& impl)
 
 YVWorkspace::~YVWorkspace() {
   if (impl_) impl_->ownerGone(this);
-  impl_.reset();
 }
 
 void YVWorkspace::init() {

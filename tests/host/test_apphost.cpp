@@ -13,6 +13,7 @@
 #include "yvview3d.h"
 #include "yvview3dimpl.h"
 #include "yvview3doffscreen.h"
+#include "yvview3doffscreenimpl.h"
 #include "yvvieweventlistener.h"
 #include "yvviewimpl.h"
 #include "yvworkspaceeventlistener.h"
@@ -64,6 +65,12 @@ TEST_F(HostTest, WrappingRule) {
     EXPECT_EQ(e.impl->getViewType(), c.viewType);
     EXPECT_EQ(e.impl->getViewer(), viewers[i].get());
     EXPECT_EQ(e.impl->getOwner(), e.view.get());
+    auto* impl3d = static_cast<YVView3d::YVView3dImpl*>(e.impl);  // every wrapper is a 3D view
+    EXPECT_EQ(impl3d->getView3d(), viewers[i].get());
+    EXPECT_EQ(impl3d->getOwner3d(), e.view.get());
+    if (c.wrapper == YVView3dOffScreen::Class()) {
+      EXPECT_EQ(static_cast<YVView3dOffScreen::YVView3dOffScreenImpl*>(e.impl)->getOwnerOffScreen(), e.view.get());
+    }
     EXPECT_EQ(viewers[i]->appHandlerCount(), 1u);  // the input handler is registered
   }
   EXPECT_FALSE(impl_->getWorkspace());  // init without a context

@@ -205,6 +205,46 @@ TEST_F(TaskHostTest, TaskEventsAreHandedOffOutsideTheModelLock) {
   EXPECT_TRUE(deinitDone.load());
 }
 
+// Between the task manager's notice and the hand-off of its event the new task is on its
+// way to the host without a model lock. Once deinit has detached the propagators, the wait
+// for events in flight covers such a task too (the app's library may close after it), and
+// the host stays alive for it.
+TEST_F(HostTest, ANewTaskOnItsWayToTheHostIsInFlight) {
+  // A host application that keeps the task waiting in onNewTask (it asks for the
+  // permission manager first).
+  struct SlowHost final : uZ::AppInterface {
+    std::atomic<bool> asked{false}, answer{false};
+    SmartPtr<uZ::RestrictionManager> getRestrictionManager() override {
+      asked = true;
+      waitFor([&] { return answer.load(); });
+      return AppInterface::getRestrictionManager();
+    }
+  };
+  SmartPtr<SlowHost> slow(new SlowHost());
+  slow->setAppType(uZ::AppInterface::AppTypeHost);
+  models_->rmApp(hostApp_.get());
+  models_->addApp(slow.get(), true);
+  SmartPtr<ModelContext> context = newContext(0, false, false);
+  impl_->init(host_.get(), context);
+  const auto refs = impl_->refCount();
+
+  std::thread changer([&] {  // announced without the changer holding the lock
+    context->getJobManagerInterface()->getTaskManager()->addTask(SmartPtr<uZ::TaskBase>(
+        new uZ::TaskCommandAdapter(SmartPtr<uZ::Command>(new uZ::Command(L"Meter_Tasks:Measure")))));
+  });
+  ASSERT_TRUE(waitFor([&] { return slow->asked.load(); }));
+  impl_->deinit();
+  EXPECT_FALSE(impl_->waitForEventsInFlight(50));
+  EXPECT_EQ(impl_->refCount(), refs + 1);  // held by the task on its way
+  slow->answer = true;
+  changer.join();
+  EXPECT_TRUE(impl_->waitForEventsInFlight(5000));
+  EXPECT_EQ(impl_->refCount(), refs);
+
+  models_->rmApp(slow.get());
+  models_->addApp(hostApp_.get(), true);
+}
+
 TEST_F(TaskHostTest, TaskAdapter) {
   EXPECT_STREQ(YVTaskAdapter::Class()->getName(), L"YVTaskAdapter");
   EXPECT_EQ(YVTaskAdapter::Class()->getParent(), uZ::AppTask::Class());

@@ -106,6 +106,31 @@ TEST_F(HostTest, SelectionEventsFollowTheHandOff) {
   EXPECT_EQ(lines[1].line, 563);
 }
 
+// A selection change announced without the model lock runs its listeners on the
+// announcing thread with no lock held. Closing the workspace meanwhile waits for that call,
+// and must not hold the model lock while it does: the listener may take it.
+TEST_F(HostTest, ClosingWaitsForASelectionListenerOutsideTheModelLock) {
+  SmartPtr<ModelContext> context = newContext(2, false, false);  // not current: synchronous
+  impl_->init(host_.get(), context);
+  Journal journal;
+  SmartPtr<RecordingListener> listener(new RecordingListener(journal, "workspace"));
+  std::atomic<bool> inListener{false}, closing{false}, gotLock{false};
+  listener->action = [&](const SmartPtr<YVEvent>& event) {
+    if (event->getKind() != YVWorkspaceEvent::OBJECT_SELECTION_CHANGED) return;  // not the closed event
+    inListener = true;
+    waitFor([&] { return closing.load(); });
+    std::this_thread::sleep_for(50ms);  // the close is waiting for this call by now
+    gotLock = waitFor([&] { return uZ::AllocMain(true, context, uZ::AllocMain::Wait::Try).isLocked(); }, 2000ms);
+  };
+  impl_->findWorkspace(context).workspace->addEventListener(SmartPtr<YVEventListener>(listener.get()));
+  std::thread changer([&] { context->root()->announceChange(AttrStrings::ObjectSelectionChanged); });
+  ASSERT_TRUE(waitFor([&] { return inListener.load(); }));
+  closing = true;
+  impl_->onWorkspaceClosed(*context);
+  changer.join();
+  EXPECT_TRUE(gotLock.load());
+}
+
 // One propagator per wrapped workspace; closing or reopening detaches the one that goes,
 // deinit detaches the rest.
 TEST_F(HostTest, TaskManagerPropagatorsAreDetachedWhenTheyGo) {
