@@ -89,11 +89,18 @@ bool CentralDirectory::open(ZipStream& stream) {
     }
     if (directorySize > directoryEnd - start || directoryOffset > directoryEnd - start - directorySize) continue;
     const std::uint64_t bytesBefore = directoryEnd - directorySize - directoryOffset;
+    const std::uint64_t directoryStart = directoryEnd - directorySize;
 
+    // The first record's signature decides before the whole directory is read: a comment
+    // can hold thousands of candidates that each claim most of the archive.
+    if (entries > 0) {
+      if (directorySize < kCentralHeaderSize) continue;
+      unsigned char signature[4];
+      if (!stream.readExactly(directoryStart, signature, sizeof signature)) return false;
+      if (get32(signature) != kCentralHeaderSignature) continue;
+    }
     std::vector<unsigned char> directory(static_cast<std::size_t>(directorySize));
-    if (!stream.readExactly(directoryEnd - directorySize, directory.data(), directory.size())) return false;
-    if (entries > 0 && (directory.size() < kCentralHeaderSize || get32(directory.data()) != kCentralHeaderSignature))
-      continue;
+    if (!stream.readExactly(directoryStart, directory.data(), directory.size())) return false;
 
     count_ = entries;
     bytesBefore_ = bytesBefore;
