@@ -133,13 +133,11 @@ class ZipArchiveWriter {
   std::unique_ptr<yvplatform::FileMapping> mapping_;
   std::uint64_t startOffset_ = 0;
   ZipResult error_ = ZR_OK;
-  std::uint64_t written_ = 0;   // bytes of the archive written in sequence
+  std::uint64_t written_ = 0;   // the archive's length so far: the furthest byte written
   std::uint64_t position_ = 0;  // where the next output byte goes, within the archive
   bool canSeek_ = false;
   unsigned char* memory_ = nullptr;
-  std::uint64_t memoryPosition_ = 0;
   std::uint64_t memorySize_ = 0;
-  std::uint64_t memoryEnd_ = 0;  // bytes of the block that hold archive data
   bool ended_ = false;
   ZipResult endResult_ = ZR_OK;
   bool encrypting_ = false;
@@ -191,7 +189,6 @@ ZipResult ZipArchiveWriter::create(void* target, std::uint32_t length, ZipSource
         memory_ = mapping_->writableData();
       }
       memorySize_ = length;
-      memoryPosition_ = 0;
       canSeek_ = true;
       return ZR_OK;
     default:
@@ -211,25 +208,20 @@ bool ZipArchiveWriter::output(const unsigned char* data, std::size_t n) {
     data = encryptionBuffer_.data();
   }
   if (memory_ != nullptr) {
-    if (memoryPosition_ + n > memorySize_) {
+    if (position_ + n > memorySize_) {
       record(ZR_MEMSIZE);
       return false;
     }
-    std::memcpy(memory_ + memoryPosition_, data, n);
-    memoryPosition_ += n;
-    memoryEnd_ = std::max(memoryEnd_, memoryPosition_);
-    position_ += n;
-    return true;
-  }
-  if (out_ == nullptr) {
+    std::memcpy(memory_ + position_, data, n);
+  } else if (out_ == nullptr) {
     record(ZR_NOTINITED);
     return false;
-  }
-  if (!out_->write(data, n)) {
+  } else if (!out_->write(data, n)) {
     record(ZR_WRITE);
     return false;
   }
   position_ += n;
+  written_ = std::max(written_, position_);
   return true;
 }
 
@@ -243,7 +235,6 @@ bool ZipArchiveWriter::seekOutput(std::uint64_t position) {
       record(ZR_MEMSIZE);
       return false;
     }
-    memoryPosition_ = position;
     position_ = position;
     return true;
   }
@@ -418,7 +409,6 @@ bool ZipArchiveWriter::writeStored(std::uint64_t* dataBytes) {
     if (got == 0) return true;
     if (!output(buffer_.data(), got)) return false;
     *dataBytes += got;
-    written_ += got;
     if (got < kBufferSize) return true;
   }
 }
@@ -445,7 +435,6 @@ bool ZipArchiveWriter::writeDeflated(std::uint64_t* dataBytes) {
       const std::size_t have = kBufferSize - deflate_.avail_out;
       if (!output(outBuffer_.data(), have)) return false;
       *dataBytes += have;
-      written_ += have;
       if (*dataBytes + kEncryptionHeaderSize > kMaxEntrySize) return false;
     } while (deflate_.avail_out == 0);
   } while (flush != Z_FINISH);
@@ -504,7 +493,6 @@ ZipResult ZipArchiveWriter::add(const wchar_t* name, const void* source, std::ui
     record(ZR_WRITE);
     return error_;
   }
-  written_ += kLocalHeaderSize + rec.name.size() + kLocalExtraSize;
 
   if (encrypted) {
     keys_.init(password_.c_str());
@@ -517,7 +505,6 @@ ZipResult ZipArchiveWriter::add(const wchar_t* name, const void* source, std::ui
       closeInput();
       return error_;
     }
-    written_ += kEncryptionHeaderSize;
   }
 
   std::uint64_t dataBytes = 0;
@@ -568,7 +555,6 @@ ZipResult ZipArchiveWriter::add(const wchar_t* name, const void* source, std::ui
       record(ZR_WRITE);
       return error_;
     }
-    written_ += kDataDescriptorSize;
     rec.flags = rec.localFlags;
   }
   if (error_ != ZR_OK) return error_;
@@ -592,7 +578,6 @@ ZipResult ZipArchiveWriter::end() {
       ok = false;
       break;
     }
-    written_ += kCentralHeaderSize + r.name.size() + kCentralExtraSize;
   }
   const std::uint64_t directorySize = archivePosition() - directoryOffset;
   if (ok) {
@@ -606,7 +591,6 @@ ZipResult ZipArchiveWriter::end() {
     put32(e + 16, static_cast<std::uint32_t>(directoryOffset));
     put16(e + 20, 0);
     ok = output(e, kEndRecordSize);
-    if (ok) written_ += kEndRecordSize;
   }
   entries_.clear();
   if (!ok) record(ZR_WRITE);
@@ -622,7 +606,7 @@ ZipResult ZipArchiveWriter::getMemory(void** block, std::uint32_t* length) {
     return ZR_NOTMMAP;
   }
   if (block) *block = memory_;
-  if (length) *length = static_cast<std::uint32_t>(memoryEnd_);
+  if (length) *length = static_cast<std::uint32_t>(written_);
   return r;
 }
 
