@@ -16,9 +16,6 @@ namespace {
 using namespace detail;
 using yvplatform::FileHandle;
 
-constexpr std::uint32_t kDosAttributeBits = kZipAttrReadOnly | kZipAttrHidden | kZipAttrSystem | kZipAttrFolder |
-                                            kZipAttrArchive;
-
 // Makes an entry name relative: drive letters, leading separators and climbing ".."
 // prefixes go, repeatedly.
 std::wstring guardName(std::wstring name) {

@@ -94,6 +94,20 @@ bool storedExtension(const std::string& name) {
   return false;
 }
 
+// An MZ header whose new-header offset leads to an MZ, NE, LE or PE signature.
+bool isWindowsExecutable(const FileHandle& file, std::uint64_t size) {
+  unsigned char b[4];
+  auto readAt = [&](std::uint64_t at, std::size_t n) {
+    std::size_t got = 0;
+    return file.readAt(at, b, n, &got) && got == n;
+  };
+  if (size <= 40 || !readAt(0, 2) || get16(b) != 0x5A4D || !readAt(60, 4)) return false;
+  const std::uint64_t at = get32(b);
+  if (at + 52 >= size || !readAt(at, 4)) return false;
+  const std::uint32_t sig = get32(b);
+  return sig == 0x5A4D || sig == 0x454E || sig == 0x454C || sig == 0x4550;
+}
+
 class ZipArchiveWriter {
  public:
   ZipArchiveWriter() : buffer_(kBufferSize), outBuffer_(kBufferSize) {}
@@ -117,7 +131,7 @@ class ZipArchiveWriter {
   std::uint64_t archivePosition() const { return startOffset_ + written_; }
 
   ZipResult openSource(const void* source, std::uint32_t length, ZipSourceKind kind);
-  ZipResult readFileInformation();
+  ZipResult readFileInformation(const yvplatform::FileInfo& info);
   void useCurrentTime();
   bool readInput(unsigned char* data, std::size_t n, std::size_t* got);
   bool writeLocalHeader(const EntryRecord& r);
@@ -252,31 +266,13 @@ void ZipArchiveWriter::useCurrentTime() {
   in_.dosStamp = dosStampOf(now);
 }
 
-ZipResult ZipArchiveWriter::readFileInformation() {
-  yvplatform::FileInfo info;
-  std::uint64_t size = 0;
-  if (!in_.handle->info(&info) || !in_.handle->size(&size)) return ZR_NOFILE;
-  std::uint32_t attributes = info.attributes & (kZipAttrReadOnly | kZipAttrHidden | kZipAttrSystem |
-                                                kZipAttrFolder | kZipAttrArchive);
+ZipResult ZipArchiveWriter::readFileInformation(const yvplatform::FileInfo& info) {
+  const std::uint64_t size = info.size;
   std::uint32_t mode = (info.attributes & kZipAttrFolder) ? 0x4000 : 0x8000;
   mode |= 0x0100;
   if ((info.attributes & kZipAttrReadOnly) == 0) mode |= 0x0080;
-  // A Windows executable keeps its owner-execute bit.
-  if (size > 40) {
-    unsigned char b[4];
-    std::size_t got = 0;
-    if (in_.handle->seek(0, FileHandle::Whence::Begin) && in_.handle->read(b, 2, &got) && got == 2 &&
-        get16(b) == 0x5A4D && in_.handle->seek(60, FileHandle::Whence::Begin) && in_.handle->read(b, 4, &got) &&
-        got == 4) {
-      const std::uint64_t at = get32(b);
-      if (at + 52 < size && in_.handle->seek(static_cast<std::int64_t>(at), FileHandle::Whence::Begin) &&
-          in_.handle->read(b, 4, &got) && got == 4) {
-        const std::uint32_t sig = get32(b);
-        if (sig == 0x5A4D || sig == 0x454E || sig == 0x454C || sig == 0x4550) mode |= 0x0040;
-      }
-    }
-  }
-  in_.attributes = mode << 16 | attributes;
+  if (isWindowsExecutable(*in_.handle, size)) mode |= 0x0040;  // keeps its owner-execute bit
+  in_.attributes = mode << 16 | (info.attributes & kDosAttributeBits);
   if (size > kMaxEntrySize) return ZR_WRITE;  // does not fit an entry without ZIP64
   in_.declaredSize = static_cast<std::uint32_t>(size);
   in_.atime = unixSeconds32(info.lastAccessTime);
@@ -304,7 +300,7 @@ ZipResult ZipArchiveWriter::openSource(const void* source, std::uint32_t length,
       yvplatform::FileInfo info;
       if (!in_.handle->info(&info)) return ZR_ARGS;
       if (info.isRegular && in_.handle->isSeekable()) {
-        const ZipResult r = readFileInformation();
+        const ZipResult r = readFileInformation(info);
         if (r != ZR_OK) return r;
         if (!in_.handle->seek(0, FileHandle::Whence::Begin)) return ZR_NOFILE;
       } else if (S_ISFIFO(info.mode) || S_ISSOCK(info.mode)) {
