@@ -348,26 +348,35 @@ bool ZipArchiveWriter::readInput(unsigned char* data, std::size_t n, std::size_t
   return in_.bytesRead <= kMaxEntrySize;  // larger content does not fit an entry
 }
 
+// The fields the local and the central header share, from version needed to the extra
+// field's length; then the name at nameAt and the extended timestamp after it: all three
+// times in the local header, the modification time alone in the central one.
+void putEntryFields(unsigned char* p, unsigned char* nameAt, std::uint16_t flags, const EntryRecord& r, bool central) {
+  const std::size_t extraSize = central ? kCentralExtraSize : kLocalExtraSize;
+  put16(p, kVersionNeeded);
+  put16(p + 2, flags);
+  put16(p + 4, r.method);
+  put32(p + 6, r.dosStamp);
+  put32(p + 10, r.crc);
+  put32(p + 14, r.compressedSize);
+  put32(p + 18, r.uncompressedSize);
+  put16(p + 22, static_cast<std::uint16_t>(r.name.size()));
+  put16(p + 24, static_cast<std::uint16_t>(extraSize));
+  std::memcpy(nameAt, r.name.data(), r.name.size());
+  unsigned char* x = nameAt + r.name.size();
+  put16(x, kExtendedTimestampId);
+  put16(x + 2, static_cast<std::uint16_t>(extraSize - 4));
+  x[4] = 7;  // the flags name all three times, also where only the first follows
+  put32(x + 5, static_cast<std::uint32_t>(r.mtime));
+  if (central) return;
+  put32(x + 9, static_cast<std::uint32_t>(r.atime));
+  put32(x + 13, static_cast<std::uint32_t>(r.ctime));
+}
+
 bool ZipArchiveWriter::writeLocalHeader(const EntryRecord& r) {
   unsigned char h[kLocalHeaderSize + kMaxNameBytes + kLocalExtraSize];
   put32(h, kLocalHeaderSignature);
-  put16(h + 4, kVersionNeeded);
-  put16(h + 6, r.localFlags);
-  put16(h + 8, r.method);
-  put32(h + 10, r.dosStamp);
-  put32(h + 14, r.crc);
-  put32(h + 18, r.compressedSize);
-  put32(h + 22, r.uncompressedSize);
-  put16(h + 26, static_cast<std::uint16_t>(r.name.size()));
-  put16(h + 28, kLocalExtraSize);
-  std::memcpy(h + kLocalHeaderSize, r.name.data(), r.name.size());
-  unsigned char* x = h + kLocalHeaderSize + r.name.size();
-  put16(x, kExtendedTimestampId);
-  put16(x + 2, 13);
-  x[4] = 7;
-  put32(x + 5, static_cast<std::uint32_t>(r.mtime));
-  put32(x + 9, static_cast<std::uint32_t>(r.atime));
-  put32(x + 13, static_cast<std::uint32_t>(r.ctime));
+  putEntryFields(h + 4, h + kLocalHeaderSize, r.localFlags, r, false);
   return output(h, kLocalHeaderSize + r.name.size() + kLocalExtraSize);
 }
 
@@ -375,26 +384,12 @@ bool ZipArchiveWriter::writeCentralHeader(const EntryRecord& r) {
   unsigned char h[kCentralHeaderSize + kMaxNameBytes + kCentralExtraSize];
   put32(h, kCentralHeaderSignature);
   put16(h + 4, kVersionMadeBy);
-  put16(h + 6, kVersionNeeded);
-  put16(h + 8, r.flags);
-  put16(h + 10, r.method);
-  put32(h + 12, r.dosStamp);
-  put32(h + 16, r.crc);
-  put32(h + 20, r.compressedSize);
-  put32(h + 24, r.uncompressedSize);
-  put16(h + 28, static_cast<std::uint16_t>(r.name.size()));
-  put16(h + 30, kCentralExtraSize);
+  putEntryFields(h + 6, h + kCentralHeaderSize, r.flags, r, true);
   put16(h + 32, 0);  // comment
   put16(h + 34, 0);  // disk
   put16(h + 36, 0);  // internal attributes
   put32(h + 38, r.externalAttributes);
   put32(h + 42, r.localHeaderOffset);
-  std::memcpy(h + kCentralHeaderSize, r.name.data(), r.name.size());
-  unsigned char* x = h + kCentralHeaderSize + r.name.size();
-  put16(x, kExtendedTimestampId);
-  put16(x + 2, 5);
-  x[4] = 7;
-  put32(x + 5, static_cast<std::uint32_t>(r.mtime));
   return output(h, kCentralHeaderSize + r.name.size() + kCentralExtraSize);
 }
 
