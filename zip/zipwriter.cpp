@@ -644,10 +644,7 @@ ZipArchiveHandle* createArchiveFrom(void* target, std::uint32_t length, ZipSourc
     handle = new (std::nothrow) ZipArchiveHandle{kZipWriterHandle, w};
     if (handle == nullptr) r = ZR_NOALLOC;
   }
-  if (r != ZR_OK) {
-    w->close();
-    delete w;
-  }
+  if (r != ZR_OK) delete w;  // no close: that would end an archive on the target
   setWriterResult(r);
   return handle;
 }
