@@ -140,8 +140,7 @@ class ZipArchiveWriter {
   bool writeCentralHeader(const EntryRecord& r);
   void closeInput() { in_ = Input{}; }
 
-  std::string password_;
-  bool hasPassword_ = false;
+  std::string password_;  // empty: no encryption
   FileHandle* out_ = nullptr;
   std::unique_ptr<FileHandle> ownedOut_;
   std::unique_ptr<yvplatform::FileMapping> mapping_;
@@ -166,12 +165,7 @@ class ZipArchiveWriter {
 };
 
 ZipResult ZipArchiveWriter::create(void* target, std::uint32_t length, ZipSourceKind kind, const char* password) {
-  if (password != nullptr && password[0] != '\0') {
-    password_ = password;
-    hasPassword_ = true;
-  }
-  if (out_ != nullptr || mapping_ || memory_ != nullptr || written_ != 0 || error_ != ZR_OK || ended_)
-    return ZR_NOTINITED;
+  if (password != nullptr) password_ = password;
   switch (kind) {
     case ZIP_HANDLE: {
       auto* h = static_cast<FileHandle*>(target);
@@ -437,13 +431,12 @@ ZipResult ZipArchiveWriter::add(const wchar_t* name, const void* source, std::ui
   if (ended_) return ZR_ENDED;
   if (name == nullptr || name[0] == L'\0') return ZR_ARGS;
   const bool folder = kind == ZIP_FOLDER;
-  const bool encrypted = hasPassword_ && !folder;
+  const bool encrypted = !password_.empty() && !folder;
   const std::uint32_t headerLength = encrypted ? kEncryptionHeaderSize : 0;
 
   // The stored name: "/" separators, a folder's trailing "/"; refused when it does not
-  // fit the record rather than cut.
+  // fit the record rather than cut (its UTF-8 bytes are never fewer than its UTF-16 units).
   std::wstring wide(name);
-  if (yvplatform::utf16Length(wide) > kMaxNameBytes) return ZR_ARGS;
   std::replace(wide.begin(), wide.end(), L'\\', L'/');
   std::string utf8 = yvplatform::toUtf8(wide);
   if (folder && utf8.back() != '/') utf8.push_back('/');
@@ -524,7 +517,7 @@ ZipResult ZipArchiveWriter::add(const wchar_t* name, const void* source, std::ui
   const bool headerSizeRight = rec.compressedSize == headerCompressedSize;
 
   if (canSeek_ && !encrypted) {
-    if ((rec.flags & kFlagEncrypted) == 0) rec.flags &= static_cast<std::uint16_t>(~kFlagDescriptor);
+    rec.flags &= static_cast<std::uint16_t>(~kFlagDescriptor);
     rec.localFlags = rec.flags;
     if (!seekOutput(rec.localHeaderOffset - startOffset_)) return error_;
     if (!writeLocalHeader(rec)) {
