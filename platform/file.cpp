@@ -93,46 +93,42 @@ bool isFolder(const std::string& path) {
 
 // --- FileHandle ---
 
-std::unique_ptr<FileHandle> FileHandle::openForRead(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return nullptr;
+namespace {
+
+// Opens path and keeps the descriptor only when it names a regular file, blocking again.
+// O_NONBLOCK: opening a FIFO must not wait for its other end; it is refused anyway. No
+// O_TRUNC at open: an existing FIFO or device must be left alone, so truncation waits
+// until the file is known to be regular.
+int openRegular(const std::string& path, int flags, mode_t mode, bool truncate) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     closeKeepingErrno(fd);
-    return nullptr;
+    return -1;
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return nullptr;
+    return -1;
   }
-  if (!clearNonBlocking(fd)) {
+  if ((truncate && ftruncate(fd, 0) != 0) || !clearNonBlocking(fd)) {
     closeKeepingErrno(fd);
-    return nullptr;
+    return -1;
   }
-  return std::unique_ptr<FileHandle>(new FileHandle(fd, true));
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<FileHandle> FileHandle::openForRead(const std::string& path) {
+  const int fd = openRegular(path, O_RDONLY, 0, false);
+  return fd < 0 ? nullptr : std::unique_ptr<FileHandle>(new FileHandle(fd, true));
 }
 
 std::unique_ptr<FileHandle> FileHandle::create(const std::string& path, bool readOnly) {
-  // Not O_TRUNC at once: an existing FIFO or device must be left alone.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, readOnly ? 0444 : 0666);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    closeKeepingErrno(fd);
-    return nullptr;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return nullptr;
-  }
-  if (ftruncate(fd, 0) != 0 || !clearNonBlocking(fd)) {
-    closeKeepingErrno(fd);
-    return nullptr;
-  }
-  return std::unique_ptr<FileHandle>(new FileHandle(fd, true));
+  const int fd = openRegular(path, O_WRONLY | O_CREAT, readOnly ? 0444 : 0666, true);
+  return fd < 0 ? nullptr : std::unique_ptr<FileHandle>(new FileHandle(fd, true));
 }
 
 std::unique_ptr<FileHandle> FileHandle::adopt(int fd, bool owned) {
