@@ -359,27 +359,38 @@ std::string tempDirectory() {
   return "/tmp";
 }
 
+namespace {
+
+// "<folder>/<prefix>XXXXXX" as the writable, NUL-terminated template mkdtemp and mkostemp
+// fill in; empty when the prefix would reach into another folder.
+std::vector<char> tempTemplate(const std::string& folder, const std::string& prefix) {
+  std::vector<char> name;
+  if (prefix.find('/') != std::string::npos) {
+    errno = EINVAL;
+    return name;
+  }
+  const std::string text = (folder.empty() ? std::string(".") : folder) + "/" + prefix + "XXXXXX";
+  name.assign(text.begin(), text.end());
+  name.push_back('\0');
+  return name;
+}
+
+}  // namespace
+
 bool makeTempFolder(const std::string& parent, const std::string& prefix, std::string* path) {
-  if (path == nullptr || prefix.find('/') != std::string::npos) {
+  if (path == nullptr) {
     errno = EINVAL;
     return false;
   }
-  std::string name = (parent.empty() ? std::string(".") : parent) + "/" + prefix + "XXXXXX";
-  std::vector<char> buffer(name.begin(), name.end());
-  buffer.push_back('\0');
-  if (::mkdtemp(buffer.data()) == nullptr) return false;
+  std::vector<char> buffer = tempTemplate(parent, prefix);
+  if (buffer.empty() || ::mkdtemp(buffer.data()) == nullptr) return false;
   *path = buffer.data();
   return true;
 }
 
 std::unique_ptr<FileHandle> makeTempFile(const std::string& folder, const std::string& prefix, std::string* path) {
-  if (prefix.find('/') != std::string::npos) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  std::string name = (folder.empty() ? std::string(".") : folder) + "/" + prefix + "XXXXXX";
-  std::vector<char> buffer(name.begin(), name.end());
-  buffer.push_back('\0');
+  std::vector<char> buffer = tempTemplate(folder, prefix);
+  if (buffer.empty()) return nullptr;
   const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;
   if (path) *path = buffer.data();
@@ -396,10 +407,10 @@ std::unique_ptr<ReplacingFile> ReplacingFile::create(const std::string& target) 
     errno = EINVAL;
     return nullptr;
   }
-  const std::string folder = folderOf(target);
-  const std::string base = target.substr(target.find_last_of('/') == std::string::npos ? 0 : target.find_last_of('/') + 1);
+  const auto slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temp;
-  auto handle = makeTempFile(folder, "." + base + ".", &temp);
+  auto handle = makeTempFile(folderOf(target), "." + base + ".", &temp);
   if (!handle) return nullptr;
   return std::unique_ptr<ReplacingFile>(new ReplacingFile(target, temp, std::move(handle)));
 }
