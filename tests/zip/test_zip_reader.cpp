@@ -339,18 +339,18 @@ TEST(ZipReader, BrokenArchives) {
     // refused at the directory's first bytes, not after reading all of it (which took
     // about 3,000 reads of 64 MB here).
     const Bytes prefix(64U << 20, 0);
-    const std::size_t fakes = 2900;
+    const std::size_t commentStart = prefix.size() + good.size();  // the same entries as good
     Bytes comment;
-    const std::size_t commentStart = prefix.size() + good.size();
-    for (std::size_t k = 0; k < fakes; ++k) {
+    for (int k = 0; k < 2900; ++k) {
+      const std::size_t at = commentStart + comment.size();
       put32(comment, 0x06054B50);
       put16(comment, 0), put16(comment, 0), put16(comment, 1), put16(comment, 1);
-      put32(comment, static_cast<std::uint32_t>(commentStart + comment.size() - 4 - 1000));  // size
-      put32(comment, 0);                                                                 // offset
+      put32(comment, static_cast<std::uint32_t>(at - 1000));  // directory size: from byte 1000 on
+      put32(comment, 0);                                      // directory offset
       put16(comment, 0);
     }
     Bytes big = rawArchive({entry("a.txt", "alpha alpha alpha"), entry("b.txt", "beta", 8)},
-                                 std::string(comment.begin(), comment.end()), prefix);
+                           std::string(comment.begin(), comment.end()), prefix);
     ASSERT_EQ(big.size(), commentStart + comment.size());
     const auto started = std::chrono::steady_clock::now();
     Reader r(std::move(big));
