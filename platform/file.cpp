@@ -93,46 +93,42 @@ bool isFolder(const std::string& path) {
 
 // --- FileHandle ---
 
-std::unique_ptr<FileHandle> FileHandle::openForRead(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return nullptr;
+namespace {
+
+// Opens path and keeps the descriptor only when it names a regular file, blocking again.
+// O_NONBLOCK: opening a FIFO must not wait for its other end; it is refused anyway. No
+// O_TRUNC at open: an existing FIFO or device must be left alone, so truncation waits
+// until the file is known to be regular.
+int openRegular(const std::string& path, int flags, mode_t mode, bool truncate) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     closeKeepingErrno(fd);
-    return nullptr;
+    return -1;
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return nullptr;
+    return -1;
   }
-  if (!clearNonBlocking(fd)) {
+  if ((truncate && ftruncate(fd, 0) != 0) || !clearNonBlocking(fd)) {
     closeKeepingErrno(fd);
-    return nullptr;
+    return -1;
   }
-  return std::unique_ptr<FileHandle>(new FileHandle(fd, true));
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<FileHandle> FileHandle::openForRead(const std::string& path) {
+  const int fd = openRegular(path, O_RDONLY, 0, false);
+  return fd < 0 ? nullptr : std::unique_ptr<FileHandle>(new FileHandle(fd, true));
 }
 
 std::unique_ptr<FileHandle> FileHandle::create(const std::string& path, bool readOnly) {
-  // Not O_TRUNC at once: an existing FIFO or device must be left alone.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, readOnly ? 0444 : 0666);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    closeKeepingErrno(fd);
-    return nullptr;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return nullptr;
-  }
-  if (ftruncate(fd, 0) != 0 || !clearNonBlocking(fd)) {
-    closeKeepingErrno(fd);
-    return nullptr;
-  }
-  return std::unique_ptr<FileHandle>(new FileHandle(fd, true));
+  const int fd = openRegular(path, O_WRONLY | O_CREAT, readOnly ? 0444 : 0666, true);
+  return fd < 0 ? nullptr : std::unique_ptr<FileHandle>(new FileHandle(fd, true));
 }
 
 std::unique_ptr<FileHandle> FileHandle::adopt(int fd, bool owned) {
@@ -363,27 +359,38 @@ std::string tempDirectory() {
   return "/tmp";
 }
 
+namespace {
+
+// "<folder>/<prefix>XXXXXX" as the writable, NUL-terminated template mkdtemp and mkostemp
+// fill in; empty when the prefix would reach into another folder.
+std::vector<char> tempTemplate(const std::string& folder, const std::string& prefix) {
+  std::vector<char> name;
+  if (prefix.find('/') != std::string::npos) {
+    errno = EINVAL;
+    return name;
+  }
+  const std::string text = (folder.empty() ? std::string(".") : folder) + "/" + prefix + "XXXXXX";
+  name.assign(text.begin(), text.end());
+  name.push_back('\0');
+  return name;
+}
+
+}  // namespace
+
 bool makeTempFolder(const std::string& parent, const std::string& prefix, std::string* path) {
-  if (path == nullptr || prefix.find('/') != std::string::npos) {
+  if (path == nullptr) {
     errno = EINVAL;
     return false;
   }
-  std::string name = (parent.empty() ? std::string(".") : parent) + "/" + prefix + "XXXXXX";
-  std::vector<char> buffer(name.begin(), name.end());
-  buffer.push_back('\0');
-  if (::mkdtemp(buffer.data()) == nullptr) return false;
+  std::vector<char> buffer = tempTemplate(parent, prefix);
+  if (buffer.empty() || ::mkdtemp(buffer.data()) == nullptr) return false;
   *path = buffer.data();
   return true;
 }
 
 std::unique_ptr<FileHandle> makeTempFile(const std::string& folder, const std::string& prefix, std::string* path) {
-  if (prefix.find('/') != std::string::npos) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  std::string name = (folder.empty() ? std::string(".") : folder) + "/" + prefix + "XXXXXX";
-  std::vector<char> buffer(name.begin(), name.end());
-  buffer.push_back('\0');
+  std::vector<char> buffer = tempTemplate(folder, prefix);
+  if (buffer.empty()) return nullptr;
   const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;
   if (path) *path = buffer.data();
@@ -400,10 +407,10 @@ std::unique_ptr<ReplacingFile> ReplacingFile::create(const std::string& target) 
     errno = EINVAL;
     return nullptr;
   }
-  const std::string folder = folderOf(target);
-  const std::string base = target.substr(target.find_last_of('/') == std::string::npos ? 0 : target.find_last_of('/') + 1);
+  const auto slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temp;
-  auto handle = makeTempFile(folder, "." + base + ".", &temp);
+  auto handle = makeTempFile(folderOf(target), "." + base + ".", &temp);
   if (!handle) return nullptr;
   return std::unique_ptr<ReplacingFile>(new ReplacingFile(target, temp, std::move(handle)));
 }

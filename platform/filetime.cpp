@@ -62,15 +62,21 @@ void fillSystemTime(std::int64_t secondsSince1601, unsigned milliseconds, SYSTEM
   st->wMilliseconds = static_cast<WORD>(milliseconds);
 }
 
-void fromTm(const std::tm& tm, unsigned milliseconds, SYSTEMTIME* st) {
+// The current time as calendar time, broken down by localtime_r or gmtime_r.
+void nowAs(std::tm* (*breakDown)(const std::time_t*, std::tm*), SYSTEMTIME* st) {
+  if (st == nullptr) return;
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  breakDown(&ts.tv_sec, &tm);
   st->wYear = static_cast<WORD>(tm.tm_year + 1900);
   st->wMonth = static_cast<WORD>(tm.tm_mon + 1);
   st->wDay = static_cast<WORD>(tm.tm_mday);
   st->wDayOfWeek = static_cast<WORD>(tm.tm_wday);
   st->wHour = static_cast<WORD>(tm.tm_hour);
   st->wMinute = static_cast<WORD>(tm.tm_min);
-  st->wSecond = static_cast<WORD>(tm.tm_sec > 59 ? 59 : tm.tm_sec);
-  st->wMilliseconds = static_cast<WORD>(milliseconds);
+  st->wSecond = static_cast<WORD>(tm.tm_sec > 59 ? 59 : tm.tm_sec);  // no leap second
+  st->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1'000'000);
 }
 
 }  // namespace
@@ -139,23 +145,9 @@ bool fileTimeToLocalFileTime(const FILETIME& utc, FILETIME* local) {
   return true;
 }
 
-void getLocalTime(SYSTEMTIME* st) {
-  if (st == nullptr) return;
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  localtime_r(&ts.tv_sec, &tm);
-  fromTm(tm, static_cast<unsigned>(ts.tv_nsec / 1'000'000), st);
-}
+void getLocalTime(SYSTEMTIME* st) { nowAs(localtime_r, st); }
 
-void getSystemTime(SYSTEMTIME* st) {
-  if (st == nullptr) return;
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  gmtime_r(&ts.tv_sec, &tm);
-  fromTm(tm, static_cast<unsigned>(ts.tv_nsec / 1'000'000), st);
-}
+void getSystemTime(SYSTEMTIME* st) { nowAs(gmtime_r, st); }
 
 FILETIME currentFileTime() {
   timespec ts{};

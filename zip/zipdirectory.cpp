@@ -74,7 +74,6 @@ bool CentralDirectory::open(ZipStream& stream) {
     const std::uint16_t entries = get16(e + 10);
     const std::uint64_t directorySize = get32(e + 12);
     const std::uint64_t directoryOffset = get32(e + 16);
-    const std::uint16_t commentLength = get16(e + 20);
     if (disk != 0 || directoryDisk != 0 || entriesHere != entries) continue;
     const std::uint64_t position = tailStart + i;
 
@@ -89,20 +88,24 @@ bool CentralDirectory::open(ZipStream& stream) {
     }
     if (directorySize > directoryEnd - start || directoryOffset > directoryEnd - start - directorySize) continue;
     const std::uint64_t bytesBefore = directoryEnd - directorySize - directoryOffset;
+    const std::uint64_t directoryStart = directoryEnd - directorySize;
 
+    // The first record's signature decides before the whole directory is read: a comment
+    // can hold thousands of candidates that each claim most of the archive.
+    if (entries > 0) {
+      if (directorySize < kCentralHeaderSize) continue;
+      unsigned char signature[4];
+      if (!stream.readExactly(directoryStart, signature, sizeof signature)) return false;
+      if (get32(signature) != kCentralHeaderSignature) continue;
+    }
     std::vector<unsigned char> directory(static_cast<std::size_t>(directorySize));
-    if (!stream.readExactly(directoryEnd - directorySize, directory.data(), directory.size())) return false;
-    if (entries > 0 && (directory.size() < kCentralHeaderSize || get32(directory.data()) != kCentralHeaderSignature))
-      continue;
+    if (!stream.readExactly(directoryStart, directory.data(), directory.size())) return false;
 
     count_ = entries;
     bytesBefore_ = bytesBefore;
     directory_ = std::move(directory);
     recordOffsets_.clear();
     if (count_ > 0) recordOffsets_.push_back(0);
-    const std::size_t commentStart = i + kEndRecordSize;
-    comment_.assign(reinterpret_cast<const char*>(tail.data() + commentStart),
-                    std::min<std::size_t>(commentLength, span - commentStart));
     return true;
   }
   return false;
@@ -113,7 +116,6 @@ bool CentralDirectory::parseAt(std::size_t offset, CentralRecord* r, std::size_t
   const unsigned char* p = directory_.data() + offset;
   if (get32(p) != kCentralHeaderSignature) return false;
   r->versionMadeBy = get16(p + 4);
-  r->versionNeeded = get16(p + 6);
   r->flags = get16(p + 8);
   r->method = get16(p + 10);
   r->dosStamp = get32(p + 12);
@@ -123,8 +125,6 @@ bool CentralDirectory::parseAt(std::size_t offset, CentralRecord* r, std::size_t
   r->nameLength = get16(p + 28);
   r->extraLength = get16(p + 30);
   r->commentLength = get16(p + 32);
-  r->diskStart = get16(p + 34);
-  r->internalAttributes = get16(p + 36);
   r->externalAttributes = get32(p + 38);
   r->localHeaderOffset = get32(p + 42);
   const std::size_t total = kCentralHeaderSize + r->nameLength + r->extraLength + r->commentLength;
@@ -161,7 +161,6 @@ bool CentralDirectory::checkLocalHeader(ZipStream& stream, const CentralRecord& 
     if (uncompressed != r.uncompressedSize && uncompressed != kZip64Mark) return false;
   }
   if (get16(h + 26) != r.nameLength) return false;
-  out->flags = flags;
   out->extraLength = get16(h + 28);
   out->extraOffset = position + kLocalHeaderSize + r.nameLength;
   out->contentOffset = out->extraOffset + out->extraLength;
@@ -181,7 +180,6 @@ bool EntryReader::open(ZipStream& stream, const CentralRecord& r, const LocalHea
   readPos_ = local.contentOffset;
   compressedLeft_ = r.compressedSize;
   uncompressedLeft_ = r.uncompressedSize;
-  delivered_ = 0;
   crc_ = 0;
   expectedCrc_ = r.crc;
   method_ = r.method;
@@ -282,7 +280,6 @@ ReadStatus EntryReader::read(unsigned char* out, std::size_t length, std::size_t
   }
   crc_ = static_cast<std::uint32_t>(crc32(crc_, out, static_cast<uInt>(done)));
   uncompressedLeft_ -= done;
-  delivered_ += done;
   *delivered = done;
   if (status != ReadStatus::More) return status;
   if (uncompressedLeft_ == 0) return finish();

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "zip/zipinternal.h"
@@ -41,7 +40,6 @@ class ZipStream {
 
 struct CentralRecord {
   std::uint16_t versionMadeBy = 0;
-  std::uint16_t versionNeeded = 0;
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
   std::uint32_t dosStamp = 0;
@@ -51,15 +49,12 @@ struct CentralRecord {
   std::uint16_t nameLength = 0;
   std::uint16_t extraLength = 0;
   std::uint16_t commentLength = 0;
-  std::uint16_t diskStart = 0;
-  std::uint16_t internalAttributes = 0;
   std::uint32_t externalAttributes = 0;
   std::uint32_t localHeaderOffset = 0;
   const unsigned char* name = nullptr;  // nameLength bytes inside the directory, no NUL
 };
 
 struct LocalHeader {
-  std::uint16_t flags = 0;
   std::uint64_t contentOffset = 0;  // absolute
   std::uint64_t extraOffset = 0;    // absolute
   std::uint16_t extraLength = 0;
@@ -72,8 +67,6 @@ class CentralDirectory {
   bool open(ZipStream& stream);
 
   std::uint32_t count() const { return count_; }
-  const std::string& comment() const { return comment_; }
-  std::uint64_t bytesBefore() const { return bytesBefore_; }
 
   // The record of entry index; false when it cannot be reached or is malformed.
   bool record(std::uint32_t index, CentralRecord* out);
@@ -87,7 +80,6 @@ class CentralDirectory {
   std::uint64_t bytesBefore_ = 0;
   std::vector<unsigned char> directory_;
   std::vector<std::size_t> recordOffsets_;  // of the records reached so far
-  std::string comment_;
 };
 
 // How a piece of content reading ended.
@@ -112,9 +104,6 @@ class EntryReader {
   // Delivers up to length bytes; *delivered receives the count.
   ReadStatus read(unsigned char* out, std::size_t length, std::size_t* delivered);
 
-  std::uint64_t bytesDelivered() const { return delivered_; }
-  bool atEnd() const { return finished_; }
-
  private:
   bool fill();
   ReadStatus finish();
@@ -126,7 +115,6 @@ class EntryReader {
   std::uint64_t readPos_ = 0;
   std::uint64_t compressedLeft_ = 0;
   std::uint64_t uncompressedLeft_ = 0;
-  std::uint64_t delivered_ = 0;
   std::uint32_t crc_ = 0;
   std::uint32_t expectedCrc_ = 0;
   std::uint16_t method_ = 0;

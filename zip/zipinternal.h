@@ -29,6 +29,10 @@ inline constexpr std::uint64_t kMaxArchiveOffset = 0xFFFFFFFF;
 inline constexpr std::size_t kMaxEntries = 0xFFFF;
 inline constexpr std::size_t kMaxNameBytes = 259;
 
+// The Windows attribute bits an entry carries (in the low byte of its external attributes).
+inline constexpr std::uint32_t kDosAttributeBits =
+    kZipAttrReadOnly | kZipAttrHidden | kZipAttrSystem | kZipAttrFolder | kZipAttrArchive;
+
 inline std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 inline std::uint32_t get32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |

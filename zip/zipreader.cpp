@@ -16,9 +16,6 @@ namespace {
 using namespace detail;
 using yvplatform::FileHandle;
 
-constexpr std::uint32_t kDosAttributeBits = kZipAttrReadOnly | kZipAttrHidden | kZipAttrSystem | kZipAttrFolder |
-                                            kZipAttrArchive;
-
 // Makes an entry name relative: drive letters, leading separators and climbing ".."
 // prefixes go, repeatedly.
 std::wstring guardName(std::wstring name) {
@@ -138,7 +135,6 @@ class ZipArchiveReader {
 
 ZipResult ZipArchiveReader::open(const void* source, std::uint32_t length, ZipSourceKind kind, const char* password) {
   if (password != nullptr) password_ = password;
-  if (directory_) return ZR_NOTINITED;
   baseFolder_ = yvplatform::currentDirectory();
   if (baseFolder_.empty()) baseFolder_ = ".";
   if (baseFolder_.back() != '/') baseFolder_.push_back('/');

@@ -94,6 +94,20 @@ bool storedExtension(const std::string& name) {
   return false;
 }
 
+// An MZ header whose new-header offset leads to an MZ, NE, LE or PE signature.
+bool isWindowsExecutable(const FileHandle& file, std::uint64_t size) {
+  unsigned char b[4];
+  auto readAt = [&](std::uint64_t at, std::size_t n) {
+    std::size_t got = 0;
+    return file.readAt(at, b, n, &got) && got == n;
+  };
+  if (size <= 40 || !readAt(0, 2) || get16(b) != 0x5A4D || !readAt(60, 4)) return false;
+  const std::uint64_t at = get32(b);
+  if (at + 52 >= size || !readAt(at, 4)) return false;
+  const std::uint32_t sig = get32(b);
+  return sig == 0x5A4D || sig == 0x454E || sig == 0x454C || sig == 0x4550;
+}
+
 class ZipArchiveWriter {
  public:
   ZipArchiveWriter() : buffer_(kBufferSize), outBuffer_(kBufferSize) {}
@@ -117,7 +131,7 @@ class ZipArchiveWriter {
   std::uint64_t archivePosition() const { return startOffset_ + written_; }
 
   ZipResult openSource(const void* source, std::uint32_t length, ZipSourceKind kind);
-  ZipResult readFileInformation();
+  ZipResult readFileInformation(const yvplatform::FileInfo& info);
   void useCurrentTime();
   bool readInput(unsigned char* data, std::size_t n, std::size_t* got);
   bool writeLocalHeader(const EntryRecord& r);
@@ -126,20 +140,17 @@ class ZipArchiveWriter {
   bool writeCentralHeader(const EntryRecord& r);
   void closeInput() { in_ = Input{}; }
 
-  std::string password_;
-  bool hasPassword_ = false;
+  std::string password_;  // empty: no encryption
   FileHandle* out_ = nullptr;
   std::unique_ptr<FileHandle> ownedOut_;
   std::unique_ptr<yvplatform::FileMapping> mapping_;
   std::uint64_t startOffset_ = 0;
   ZipResult error_ = ZR_OK;
-  std::uint64_t written_ = 0;   // bytes of the archive written in sequence
+  std::uint64_t written_ = 0;   // the archive's length so far: the furthest byte written
   std::uint64_t position_ = 0;  // where the next output byte goes, within the archive
   bool canSeek_ = false;
   unsigned char* memory_ = nullptr;
-  std::uint64_t memoryPosition_ = 0;
   std::uint64_t memorySize_ = 0;
-  std::uint64_t memoryEnd_ = 0;  // bytes of the block that hold archive data
   bool ended_ = false;
   ZipResult endResult_ = ZR_OK;
   bool encrypting_ = false;
@@ -154,12 +165,7 @@ class ZipArchiveWriter {
 };
 
 ZipResult ZipArchiveWriter::create(void* target, std::uint32_t length, ZipSourceKind kind, const char* password) {
-  if (password != nullptr && password[0] != '\0') {
-    password_ = password;
-    hasPassword_ = true;
-  }
-  if (out_ != nullptr || mapping_ || memory_ != nullptr || written_ != 0 || error_ != ZR_OK || ended_)
-    return ZR_NOTINITED;
+  if (password != nullptr) password_ = password;
   switch (kind) {
     case ZIP_HANDLE: {
       auto* h = static_cast<FileHandle*>(target);
@@ -191,7 +197,6 @@ ZipResult ZipArchiveWriter::create(void* target, std::uint32_t length, ZipSource
         memory_ = mapping_->writableData();
       }
       memorySize_ = length;
-      memoryPosition_ = 0;
       canSeek_ = true;
       return ZR_OK;
     default:
@@ -211,25 +216,20 @@ bool ZipArchiveWriter::output(const unsigned char* data, std::size_t n) {
     data = encryptionBuffer_.data();
   }
   if (memory_ != nullptr) {
-    if (memoryPosition_ + n > memorySize_) {
+    if (position_ + n > memorySize_) {
       record(ZR_MEMSIZE);
       return false;
     }
-    std::memcpy(memory_ + memoryPosition_, data, n);
-    memoryPosition_ += n;
-    memoryEnd_ = std::max(memoryEnd_, memoryPosition_);
-    position_ += n;
-    return true;
-  }
-  if (out_ == nullptr) {
+    std::memcpy(memory_ + position_, data, n);
+  } else if (out_ == nullptr) {
     record(ZR_NOTINITED);
     return false;
-  }
-  if (!out_->write(data, n)) {
+  } else if (!out_->write(data, n)) {
     record(ZR_WRITE);
     return false;
   }
   position_ += n;
+  written_ = std::max(written_, position_);
   return true;
 }
 
@@ -243,7 +243,6 @@ bool ZipArchiveWriter::seekOutput(std::uint64_t position) {
       record(ZR_MEMSIZE);
       return false;
     }
-    memoryPosition_ = position;
     position_ = position;
     return true;
   }
@@ -261,31 +260,13 @@ void ZipArchiveWriter::useCurrentTime() {
   in_.dosStamp = dosStampOf(now);
 }
 
-ZipResult ZipArchiveWriter::readFileInformation() {
-  yvplatform::FileInfo info;
-  std::uint64_t size = 0;
-  if (!in_.handle->info(&info) || !in_.handle->size(&size)) return ZR_NOFILE;
-  std::uint32_t attributes = info.attributes & (kZipAttrReadOnly | kZipAttrHidden | kZipAttrSystem |
-                                                kZipAttrFolder | kZipAttrArchive);
+ZipResult ZipArchiveWriter::readFileInformation(const yvplatform::FileInfo& info) {
+  const std::uint64_t size = info.size;
   std::uint32_t mode = (info.attributes & kZipAttrFolder) ? 0x4000 : 0x8000;
   mode |= 0x0100;
   if ((info.attributes & kZipAttrReadOnly) == 0) mode |= 0x0080;
-  // A Windows executable keeps its owner-execute bit.
-  if (size > 40) {
-    unsigned char b[4];
-    std::size_t got = 0;
-    if (in_.handle->seek(0, FileHandle::Whence::Begin) && in_.handle->read(b, 2, &got) && got == 2 &&
-        get16(b) == 0x5A4D && in_.handle->seek(60, FileHandle::Whence::Begin) && in_.handle->read(b, 4, &got) &&
-        got == 4) {
-      const std::uint64_t at = get32(b);
-      if (at + 52 < size && in_.handle->seek(static_cast<std::int64_t>(at), FileHandle::Whence::Begin) &&
-          in_.handle->read(b, 4, &got) && got == 4) {
-        const std::uint32_t sig = get32(b);
-        if (sig == 0x5A4D || sig == 0x454E || sig == 0x454C || sig == 0x4550) mode |= 0x0040;
-      }
-    }
-  }
-  in_.attributes = mode << 16 | attributes;
+  if (isWindowsExecutable(*in_.handle, size)) mode |= 0x0040;  // keeps its owner-execute bit
+  in_.attributes = mode << 16 | (info.attributes & kDosAttributeBits);
   if (size > kMaxEntrySize) return ZR_WRITE;  // does not fit an entry without ZIP64
   in_.declaredSize = static_cast<std::uint32_t>(size);
   in_.atime = unixSeconds32(info.lastAccessTime);
@@ -313,7 +294,7 @@ ZipResult ZipArchiveWriter::openSource(const void* source, std::uint32_t length,
       yvplatform::FileInfo info;
       if (!in_.handle->info(&info)) return ZR_ARGS;
       if (info.isRegular && in_.handle->isSeekable()) {
-        const ZipResult r = readFileInformation();
+        const ZipResult r = readFileInformation(info);
         if (r != ZR_OK) return r;
         if (!in_.handle->seek(0, FileHandle::Whence::Begin)) return ZR_NOFILE;
       } else if (S_ISFIFO(info.mode) || S_ISSOCK(info.mode)) {
@@ -361,26 +342,35 @@ bool ZipArchiveWriter::readInput(unsigned char* data, std::size_t n, std::size_t
   return in_.bytesRead <= kMaxEntrySize;  // larger content does not fit an entry
 }
 
+// The fields the local and the central header share, from version needed to the extra
+// field's length; then the name at nameAt and the extended timestamp after it: all three
+// times in the local header, the modification time alone in the central one.
+void putEntryFields(unsigned char* p, unsigned char* nameAt, std::uint16_t flags, const EntryRecord& r, bool central) {
+  const std::size_t extraSize = central ? kCentralExtraSize : kLocalExtraSize;
+  put16(p, kVersionNeeded);
+  put16(p + 2, flags);
+  put16(p + 4, r.method);
+  put32(p + 6, r.dosStamp);
+  put32(p + 10, r.crc);
+  put32(p + 14, r.compressedSize);
+  put32(p + 18, r.uncompressedSize);
+  put16(p + 22, static_cast<std::uint16_t>(r.name.size()));
+  put16(p + 24, static_cast<std::uint16_t>(extraSize));
+  std::memcpy(nameAt, r.name.data(), r.name.size());
+  unsigned char* x = nameAt + r.name.size();
+  put16(x, kExtendedTimestampId);
+  put16(x + 2, static_cast<std::uint16_t>(extraSize - 4));
+  x[4] = 7;  // the flags name all three times, also where only the first follows
+  put32(x + 5, static_cast<std::uint32_t>(r.mtime));
+  if (central) return;
+  put32(x + 9, static_cast<std::uint32_t>(r.atime));
+  put32(x + 13, static_cast<std::uint32_t>(r.ctime));
+}
+
 bool ZipArchiveWriter::writeLocalHeader(const EntryRecord& r) {
   unsigned char h[kLocalHeaderSize + kMaxNameBytes + kLocalExtraSize];
   put32(h, kLocalHeaderSignature);
-  put16(h + 4, kVersionNeeded);
-  put16(h + 6, r.localFlags);
-  put16(h + 8, r.method);
-  put32(h + 10, r.dosStamp);
-  put32(h + 14, r.crc);
-  put32(h + 18, r.compressedSize);
-  put32(h + 22, r.uncompressedSize);
-  put16(h + 26, static_cast<std::uint16_t>(r.name.size()));
-  put16(h + 28, kLocalExtraSize);
-  std::memcpy(h + kLocalHeaderSize, r.name.data(), r.name.size());
-  unsigned char* x = h + kLocalHeaderSize + r.name.size();
-  put16(x, kExtendedTimestampId);
-  put16(x + 2, 13);
-  x[4] = 7;
-  put32(x + 5, static_cast<std::uint32_t>(r.mtime));
-  put32(x + 9, static_cast<std::uint32_t>(r.atime));
-  put32(x + 13, static_cast<std::uint32_t>(r.ctime));
+  putEntryFields(h + 4, h + kLocalHeaderSize, r.localFlags, r, false);
   return output(h, kLocalHeaderSize + r.name.size() + kLocalExtraSize);
 }
 
@@ -388,26 +378,12 @@ bool ZipArchiveWriter::writeCentralHeader(const EntryRecord& r) {
   unsigned char h[kCentralHeaderSize + kMaxNameBytes + kCentralExtraSize];
   put32(h, kCentralHeaderSignature);
   put16(h + 4, kVersionMadeBy);
-  put16(h + 6, kVersionNeeded);
-  put16(h + 8, r.flags);
-  put16(h + 10, r.method);
-  put32(h + 12, r.dosStamp);
-  put32(h + 16, r.crc);
-  put32(h + 20, r.compressedSize);
-  put32(h + 24, r.uncompressedSize);
-  put16(h + 28, static_cast<std::uint16_t>(r.name.size()));
-  put16(h + 30, kCentralExtraSize);
+  putEntryFields(h + 6, h + kCentralHeaderSize, r.flags, r, true);
   put16(h + 32, 0);  // comment
   put16(h + 34, 0);  // disk
   put16(h + 36, 0);  // internal attributes
   put32(h + 38, r.externalAttributes);
   put32(h + 42, r.localHeaderOffset);
-  std::memcpy(h + kCentralHeaderSize, r.name.data(), r.name.size());
-  unsigned char* x = h + kCentralHeaderSize + r.name.size();
-  put16(x, kExtendedTimestampId);
-  put16(x + 2, 5);
-  x[4] = 7;
-  put32(x + 5, static_cast<std::uint32_t>(r.mtime));
   return output(h, kCentralHeaderSize + r.name.size() + kCentralExtraSize);
 }
 
@@ -418,7 +394,6 @@ bool ZipArchiveWriter::writeStored(std::uint64_t* dataBytes) {
     if (got == 0) return true;
     if (!output(buffer_.data(), got)) return false;
     *dataBytes += got;
-    written_ += got;
     if (got < kBufferSize) return true;
   }
 }
@@ -445,7 +420,6 @@ bool ZipArchiveWriter::writeDeflated(std::uint64_t* dataBytes) {
       const std::size_t have = kBufferSize - deflate_.avail_out;
       if (!output(outBuffer_.data(), have)) return false;
       *dataBytes += have;
-      written_ += have;
       if (*dataBytes + kEncryptionHeaderSize > kMaxEntrySize) return false;
     } while (deflate_.avail_out == 0);
   } while (flush != Z_FINISH);
@@ -457,13 +431,12 @@ ZipResult ZipArchiveWriter::add(const wchar_t* name, const void* source, std::ui
   if (ended_) return ZR_ENDED;
   if (name == nullptr || name[0] == L'\0') return ZR_ARGS;
   const bool folder = kind == ZIP_FOLDER;
-  const bool encrypted = hasPassword_ && !folder;
+  const bool encrypted = !password_.empty() && !folder;
   const std::uint32_t headerLength = encrypted ? kEncryptionHeaderSize : 0;
 
   // The stored name: "/" separators, a folder's trailing "/"; refused when it does not
-  // fit the record rather than cut.
+  // fit the record rather than cut (its UTF-8 bytes are never fewer than its UTF-16 units).
   std::wstring wide(name);
-  if (yvplatform::utf16Length(wide) > kMaxNameBytes) return ZR_ARGS;
   std::replace(wide.begin(), wide.end(), L'\\', L'/');
   std::string utf8 = yvplatform::toUtf8(wide);
   if (folder && utf8.back() != '/') utf8.push_back('/');
@@ -504,7 +477,6 @@ ZipResult ZipArchiveWriter::add(const wchar_t* name, const void* source, std::ui
     record(ZR_WRITE);
     return error_;
   }
-  written_ += kLocalHeaderSize + rec.name.size() + kLocalExtraSize;
 
   if (encrypted) {
     keys_.init(password_.c_str());
@@ -517,7 +489,6 @@ ZipResult ZipArchiveWriter::add(const wchar_t* name, const void* source, std::ui
       closeInput();
       return error_;
     }
-    written_ += kEncryptionHeaderSize;
   }
 
   std::uint64_t dataBytes = 0;
@@ -546,7 +517,7 @@ ZipResult ZipArchiveWriter::add(const wchar_t* name, const void* source, std::ui
   const bool headerSizeRight = rec.compressedSize == headerCompressedSize;
 
   if (canSeek_ && !encrypted) {
-    if ((rec.flags & kFlagEncrypted) == 0) rec.flags &= static_cast<std::uint16_t>(~kFlagDescriptor);
+    rec.flags &= static_cast<std::uint16_t>(~kFlagDescriptor);
     rec.localFlags = rec.flags;
     if (!seekOutput(rec.localHeaderOffset - startOffset_)) return error_;
     if (!writeLocalHeader(rec)) {
@@ -568,7 +539,6 @@ ZipResult ZipArchiveWriter::add(const wchar_t* name, const void* source, std::ui
       record(ZR_WRITE);
       return error_;
     }
-    written_ += kDataDescriptorSize;
     rec.flags = rec.localFlags;
   }
   if (error_ != ZR_OK) return error_;
@@ -592,7 +562,6 @@ ZipResult ZipArchiveWriter::end() {
       ok = false;
       break;
     }
-    written_ += kCentralHeaderSize + r.name.size() + kCentralExtraSize;
   }
   const std::uint64_t directorySize = archivePosition() - directoryOffset;
   if (ok) {
@@ -606,7 +575,6 @@ ZipResult ZipArchiveWriter::end() {
     put32(e + 16, static_cast<std::uint32_t>(directoryOffset));
     put16(e + 20, 0);
     ok = output(e, kEndRecordSize);
-    if (ok) written_ += kEndRecordSize;
   }
   entries_.clear();
   if (!ok) record(ZR_WRITE);
@@ -622,7 +590,7 @@ ZipResult ZipArchiveWriter::getMemory(void** block, std::uint32_t* length) {
     return ZR_NOTMMAP;
   }
   if (block) *block = memory_;
-  if (length) *length = static_cast<std::uint32_t>(memoryEnd_);
+  if (length) *length = static_cast<std::uint32_t>(written_);
   return r;
 }
 
@@ -669,10 +637,7 @@ ZipArchiveHandle* createArchiveFrom(void* target, std::uint32_t length, ZipSourc
     handle = new (std::nothrow) ZipArchiveHandle{kZipWriterHandle, w};
     if (handle == nullptr) r = ZR_NOALLOC;
   }
-  if (r != ZR_OK) {
-    w->close();
-    delete w;
-  }
+  if (r != ZR_OK) delete w;  // no close: that would end an archive on the target
   setWriterResult(r);
   return handle;
 }

@@ -2,7 +2,6 @@
 // and Python's zipfile. Both directions, with and without encryption.
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include "ziptest.h"
 
@@ -197,22 +196,11 @@ TEST_F(ZipInterop, PeersReadOurArchives) {
   }
   // A pipe: data descriptors.
   {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    auto writeEnd = yvplatform::FileHandle::adopt(fds[1], true);
-    Bytes piped;
-    std::thread sink([&] {
-      unsigned char buf[4096];
-      ssize_t n;
-      while ((n = read(fds[0], buf, sizeof buf)) > 0) piped.insert(piped.end(), buf, buf + n);
-    });
-    ZipArchiveHandle* h = writer::createArchiveFrom(writeEnd.get(), 0, ZIP_HANDLE, nullptr);
+    PipeSink sink;
+    ZipArchiveHandle* h = writer::createArchiveFrom(sink.writeEnd.get(), 0, ZIP_HANDLE, nullptr);
     addTree(h, src, files);
     EXPECT_EQ(writer::closeArchive(h), ZR_OK);
-    writeEnd.reset();
-    sink.join();
-    close(fds[0]);
-    writeFile(tmp / "pipe.zip", piped);
+    writeFile(tmp / "pipe.zip", sink.finish());
   }
 
   for (const char* name : {"file.zip", "memory.zip", "pipe.zip"}) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "platform/filetime.h"
 #include "ziptest.h"
 
@@ -331,6 +333,30 @@ TEST(ZipReader, BrokenArchives) {
     Bytes bad = good;
     bad[end + 10] = 3;  // entry counts disagree
     EXPECT_EQ(Reader(bad).handle, nullptr);
+  }
+  {
+    // A comment full of end records whose directories span the whole archive: each one is
+    // refused at the directory's first bytes, not after reading all of it (which took
+    // about 3,000 reads of 64 MB here).
+    const Bytes prefix(64U << 20, 0);
+    const std::size_t commentStart = prefix.size() + good.size();  // the same entries as good
+    Bytes comment;
+    for (int k = 0; k < 2900; ++k) {
+      const std::size_t at = commentStart + comment.size();
+      put32(comment, 0x06054B50);
+      put16(comment, 0), put16(comment, 0), put16(comment, 1), put16(comment, 1);
+      put32(comment, static_cast<std::uint32_t>(at - 1000));  // directory size: from byte 1000 on
+      put32(comment, 0);                                      // directory offset
+      put16(comment, 0);
+    }
+    Bytes big = rawArchive({entry("a.txt", "alpha alpha alpha"), entry("b.txt", "beta", 8)},
+                           std::string(comment.begin(), comment.end()), prefix);
+    ASSERT_EQ(big.size(), commentStart + comment.size());
+    const auto started = std::chrono::steady_clock::now();
+    Reader r(std::move(big));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    ASSERT_NE(r.handle, nullptr);
+    EXPECT_EQ(r.count(), 2);
   }
   {
     // More entries than records: the missing ones are refused.

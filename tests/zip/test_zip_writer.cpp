@@ -41,29 +41,22 @@ UtField utField(const Bytes& extra) {
   return f;
 }
 
-// Reads everything from a pipe on a thread while the writer writes into it.
-struct PipeSink {
-  PipeSink() {
+// The read end of a pipe as a handle; a thread writes the content into the other end
+// and closes it.
+struct PipeSource {
+  explicit PipeSource(const Bytes& content) {
     int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    readFd = fds[0];
-    writeEnd = yvplatform::FileHandle::adopt(fds[1], true);
-    reader = std::thread([this] {
-      unsigned char buf[4096];
-      ssize_t n;
-      while ((n = read(readFd, buf, sizeof buf)) > 0) data.insert(data.end(), buf, buf + n);
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    readEnd = yvplatform::FileHandle::adopt(fds[0], true);
+    feeder = std::thread([fd = fds[1], &content] {
+      const ssize_t w = write(fd, content.data(), content.size());
+      EXPECT_EQ(w, static_cast<ssize_t>(content.size()));
+      close(fd);
     });
   }
-  Bytes finish() {
-    writeEnd.reset();
-    reader.join();
-    close(readFd);
-    return data;
-  }
-  int readFd = -1;
-  std::unique_ptr<yvplatform::FileHandle> writeEnd;
-  std::thread reader;
-  Bytes data;
+  ~PipeSource() { feeder.join(); }
+  std::unique_ptr<yvplatform::FileHandle> readEnd;
+  std::thread feeder;
 };
 
 }  // namespace
@@ -298,22 +291,11 @@ TEST(ZipWriter, UnseekableOutputUsesDescriptors) {
 // unseekable one cannot, which a stored entry cannot survive.
 TEST(ZipWriter, UnseekableInput) {
   const Bytes text = sampleText(70000);
-  auto feed = [&](int fd) {
-    return std::thread([fd, &text] {
-      const ssize_t w = write(fd, text.data(), text.size());
-      EXPECT_EQ(w, static_cast<ssize_t>(text.size()));
-      close(fd);
-    });
-  };
   TempFolder tmp;
   {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    auto in = yvplatform::FileHandle::adopt(fds[0], true);
-    std::thread t = feed(fds[1]);
+    PipeSource in(text);
     ZipArchiveHandle* h = writer::createArchive(W(tmp / "p.zip").c_str(), nullptr);
-    EXPECT_EQ(writer::addHandle(h, L"piped.bin", in.get()), ZR_OK);
-    t.join();
+    EXPECT_EQ(writer::addHandle(h, L"piped.bin", in.readEnd.get()), ZR_OK);
     EXPECT_EQ(writer::closeArchive(h), ZR_OK);
     const auto entries = parseArchive(readFile(tmp / "p.zip"));
     ASSERT_EQ(entries.size(), 1U);
@@ -326,28 +308,21 @@ TEST(ZipWriter, UnseekableInput) {
     EXPECT_EQ(got, text);
   }
   {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    auto in = yvplatform::FileHandle::adopt(fds[0], true);
-    std::thread t = feed(fds[1]);
+    PipeSource in(text);
     PipeSink sink;
     ZipArchiveHandle* h = writer::createArchiveFrom(sink.writeEnd.get(), 0, ZIP_HANDLE, nullptr);
-    EXPECT_EQ(writer::addHandle(h, L"piped.zip", in.get()), ZR_NOCHANGE);
-    t.join();
+    EXPECT_EQ(writer::addHandle(h, L"piped.zip", in.readEnd.get()), ZR_NOCHANGE);
     EXPECT_EQ(writer::addFolder(h, L"after"), ZR_FAILED);
     EXPECT_EQ(writer::closeArchive(h), ZR_NOCHANGE);
     sink.finish();
   }
   {
     // With its length given, a stored entry from a pipe goes through a pipe as well.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    auto in = yvplatform::FileHandle::adopt(fds[0], true);
-    std::thread t = feed(fds[1]);
+    PipeSource in(text);
     PipeSink sink;
     ZipArchiveHandle* h = writer::createArchiveFrom(sink.writeEnd.get(), 0, ZIP_HANDLE, nullptr);
-    EXPECT_EQ(writer::addHandle(h, L"piped.zip", in.get(), static_cast<std::uint32_t>(text.size())), ZR_OK);
-    t.join();
+    EXPECT_EQ(writer::addHandle(h, L"piped.zip", in.readEnd.get(), static_cast<std::uint32_t>(text.size())),
+              ZR_OK);
     EXPECT_EQ(writer::closeArchive(h), ZR_OK);
     Reader r(sink.finish());
     Bytes got;

@@ -5,12 +5,15 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -226,11 +229,31 @@ struct Reader {
   yvzip::ZipArchiveHandle* handle = nullptr;
 };
 
-}  // namespace ziptest
-
-#include <zlib.h>
-
-namespace ziptest {
+// The write end of a pipe as a handle; a thread collects what arrives at the read end.
+struct PipeSink {
+  PipeSink() {
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    readFd = fds[0];
+    writeEnd = yvplatform::FileHandle::adopt(fds[1], true);
+    reader = std::thread([this] {
+      unsigned char buf[4096];
+      ssize_t n;
+      while ((n = read(readFd, buf, sizeof buf)) > 0) data.insert(data.end(), buf, buf + n);
+    });
+  }
+  // Closes the write end and hands out everything that came.
+  Bytes finish() {
+    writeEnd.reset();
+    reader.join();
+    close(readFd);
+    return data;
+  }
+  int readFd = -1;
+  std::unique_ptr<yvplatform::FileHandle> writeEnd;
+  std::thread reader;
+  Bytes data;
+};
 
 inline Bytes rawDeflate(const Bytes& in, int level = 6) {
   z_stream z{};
@@ -294,33 +317,30 @@ inline Bytes rawArchive(const std::vector<RawEntry>& entries, const std::string&
     const std::uint32_t cs = e.overrideSizes ? e.compressedSize : static_cast<std::uint32_t>(data.size());
     const std::uint32_t us = e.overrideSizes ? e.uncompressedSize : static_cast<std::uint32_t>(e.content.size());
     const auto offset = static_cast<std::uint32_t>(body.size());
+    // The fields both headers share, from version needed to the name's length.
+    auto sharedFields = [&](Bytes& b) {
+      put16(b, 20);
+      put16(b, 0);
+      put16(b, e.method);
+      put32(b, e.dosStamp);
+      put32(b, crc);
+      put32(b, cs);
+      put32(b, us);
+      put16(b, static_cast<std::uint16_t>(e.name.size()));
+    };
     put32(body, 0x04034B50);
-    put16(body, 20);
-    put16(body, 0);
-    put16(body, e.method);
-    put32(body, e.dosStamp);
-    put32(body, crc);
-    put32(body, cs);
-    put32(body, us);
-    put16(body, static_cast<std::uint16_t>(e.name.size()));
+    sharedFields(body);
     put16(body, static_cast<std::uint16_t>(e.localExtra.size()));
     body.insert(body.end(), e.name.begin(), e.name.end());
     body.insert(body.end(), e.localExtra.begin(), e.localExtra.end());
     body.insert(body.end(), data.begin(), data.end());
     put32(central, 0x02014B50);
     put16(central, e.versionMadeBy);
-    put16(central, 20);
-    put16(central, 0);
-    put16(central, e.method);
-    put32(central, e.dosStamp);
-    put32(central, crc);
-    put32(central, cs);
-    put32(central, us);
-    put16(central, static_cast<std::uint16_t>(e.name.size()));
-    put16(central, 0);
-    put16(central, 0);
-    put16(central, 0);
-    put16(central, 0);
+    sharedFields(central);
+    put16(central, 0);  // extra
+    put16(central, 0);  // comment
+    put16(central, 0);  // disk
+    put16(central, 0);  // internal attributes
     put32(central, e.externalAttributes);
     put32(central, offset);
     central.insert(central.end(), e.name.begin(), e.name.end());
