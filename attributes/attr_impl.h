@@ -10,7 +10,6 @@
 #include "attributes/attrvalueops.h"
 #include "uzlib/attrcontainer.h"
 #include "uzlib/threadlocalstorage.h"
-#include "uzlib/uzclasstemplate.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
