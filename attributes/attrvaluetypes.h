@@ -1,5 +1,5 @@
 #pragma once
-// The attribute value types, in their fixed order, as one list.
+// The attribute value types, in their fixed order, as one list, and their default value.
 //
 // YV_ATTR_VALUE_TYPES(X) expands X(type, name) for the 40 value types of AttrValueTypes;
 // YV_ATTR_EXTRA_VALUE_TYPES(X) for the further value types the framework's own objects use
@@ -12,6 +12,7 @@
 // vector kind std::vector<E> as YVArray<E>; every other type travels as it is.
 #include <cstddef>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include "yvbase/string.h"
@@ -92,6 +93,24 @@ using AllAttrValueTypes =
 
 static_assert(AttrValueTypes::size == 40);
 static_assert(AllAttrValueTypes::size == 41);
+
+namespace attrvalue {
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class E>
+struct IsVector<std::vector<E>> : std::true_type {};
+
+// The value a new attribute holds and an empty stream block resets to.
+template <class T>
+T defaultValue() {
+  if constexpr (std::is_same_v<T, String>)
+    return String::EMPTY;
+  else
+    return T{};  // zeros, false, empty; a scan point with its colour flag set
+}
+
+}  // namespace attrvalue
 
 // The registered names of a value type (only the listed types have one).
 template <class T>
