@@ -38,6 +38,21 @@ inline bool isEndOfBlock(const String& keyword) noexcept {
   return keyword.length() == 1 && keyword.at(0) == ModelFormat::END_OF_BLOCK;
 }
 
+// The attribute as an Attr<T> (a CustAttr<T> is one), or null: its class must derive from
+// Attr<T>'s.
+template <class T>
+const Attr<T>* typedAttr(const Attribute* attribute) {
+  if (!attribute || !attribute->getClassType()->isDerivedFrom(Attr<T>::Class())) return nullptr;
+  return dynamic_cast<const Attr<T>*>(attribute);
+}
+
+// The cached attribute that a CachedAttributeInfo carries, when it is an Attr<T>. One of
+// another class has no holder for an Attr<T>.
+template <class T>
+const Attr<T>* cachedAttr(const ObserverInfo& info) {
+  return typedAttr<T>(static_cast<const CachedAttributeInfo&>(info).getCachedAttribute().get());
+}
+
 }  // namespace attrvalue
 
 // ---------------------------------------------------------------------------------------
@@ -134,11 +149,9 @@ void Attr<T>::notifyChangedObservers(Observer* other) {
 template <class T>
 AttrVal<T>* Attr<T>::valueHolder() const {
   if (!Attribute::isCachedAttributePending()) return holder;
+  // The info, held by this attribute, keeps the cached attribute alive.
   const SmartPtr<ObserverInfo>& info = lookupNotifyInfo(CachedAttributeInfo::Class());
-  if (!info) return holder;
-  const SmartPtr<Attribute> cached = static_cast<const CachedAttributeInfo*>(info.get())->getCachedAttribute();
-  // The info keeps the cached attribute alive; one of another class has no holder for us.
-  const auto* c = dynamic_cast<const Attr<T>*>(cached.get());
+  const Attr<T>* c = info ? attrvalue::cachedAttr<T>(*info) : nullptr;
   return c ? c->holder : holder;
 }
 
@@ -197,9 +210,7 @@ bool CustAttr<T>::setLocation(AttrContainer* newOwner) {
 
 template <class T>
 void Attr<T>::assignValueOf(const Attribute& source) {
-  const Attr<T>* typed = source.getClassType()->isDerivedFrom(Attr<T>::Class()) ? dynamic_cast<const Attr<T>*>(&source)
-                                                                                  : nullptr;
-  if (typed) {
+  if (const Attr<T>* typed = attrvalue::typedAttr<T>(&source)) {
     AttrVal<T>* from = typed->valueHolder();
     AttrVal<T>* to = valueHolder();
     if (from != to) to->value = from->value;
@@ -217,8 +228,7 @@ Attribute& Attr<T>::operator=(const Attribute& source) {
 
 template <class T>
 bool Attr<T>::operator==(const Attribute& other) const {
-  if (!other.getClassType()->isDerivedFrom(Attr<T>::Class())) return false;
-  const auto* typed = dynamic_cast<const Attr<T>*>(&other);
+  const Attr<T>* typed = attrvalue::typedAttr<T>(&other);
   return typed && attrvalue::equal(valueHolder()->value, typed->valueHolder()->value);
 }
 
@@ -254,8 +264,7 @@ void Attr<T>::restorePendingCachedAttribute() {
   if (!Attribute::isCachedAttributePending()) return;
   const SmartPtr<ObserverInfo> info = lookupNotifyInfo(CachedAttributeInfo::Class());
   if (!info) return;
-  const SmartPtr<Attribute> cached = static_cast<const CachedAttributeInfo*>(info.get())->getCachedAttribute();
-  if (const auto* c = dynamic_cast<const Attr<T>*>(cached.get()); c && c->holder != holder) holder->value = c->holder->value;
+  if (const Attr<T>* c = attrvalue::cachedAttr<T>(*info); c && c->holder != holder) holder->value = c->holder->value;
   Attribute::setIsCachedAttributePending(false);
   removeNotifyInfo(info.get(), true);
 }

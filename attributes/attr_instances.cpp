@@ -13,10 +13,7 @@ YV_ATTR_EXTRA_VALUE_TYPES(YV_ATTR_INSTANCE)
 #undef YV_ATTR_INSTANCE
 
 const String& attrStringValue(const Attribute* attribute) {
-  const Attr<String>* typed = nullptr;
-  if (attribute && attribute->getClassType()->isDerivedFrom(Attr<String>::Class()))
-    typed = dynamic_cast<const Attr<String>*>(attribute);
-  return Attr<String>::valueOrDefault(typed);
+  return Attr<String>::valueOrDefault(attrvalue::typedAttr<String>(attribute));
 }
 
 }  // namespace uZv7m5p1i3199t0
