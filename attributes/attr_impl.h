@@ -392,4 +392,12 @@ int Attr<T>::writeTo(std::ostream& os, WriteContextBase* ctx) {
   return os.good() ? Attribute::writeTo(os, wc) : 18;
 }
 
+// The one instance of each template for a value type. Each attr_instances*.cpp expands it
+// over one part of the value type list.
+#define YV_ATTR_INSTANCE(T, NAME) \
+  template class AttrVal<T>;      \
+  template class NewValueInfo<T>; \
+  template class Attr<T>;         \
+  template class CustAttr<T>;
+
 }  // namespace uZv7m5p1i3199t0
