@@ -10,7 +10,6 @@
 #include "attributes/attrvalueops.h"
 #include "uzlib/attrcontainer.h"
 #include "uzlib/threadlocalstorage.h"
-#include "uzlib/uzclasstemplate.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
@@ -37,6 +36,21 @@ inline int mergeCode(int kept, int code) noexcept {
 
 inline bool isEndOfBlock(const String& keyword) noexcept {
   return keyword.length() == 1 && keyword.at(0) == ModelFormat::END_OF_BLOCK;
+}
+
+// The attribute as an Attr<T> (a CustAttr<T> is one), or null: its class must derive from
+// Attr<T>'s.
+template <class T>
+const Attr<T>* typedAttr(const Attribute* attribute) {
+  if (!attribute || !attribute->getClassType()->isDerivedFrom(Attr<T>::Class())) return nullptr;
+  return dynamic_cast<const Attr<T>*>(attribute);
+}
+
+// The cached attribute that a CachedAttributeInfo carries, when it is an Attr<T>. One of
+// another class has no holder for an Attr<T>.
+template <class T>
+const Attr<T>* cachedAttr(const ObserverInfo& info) {
+  return typedAttr<T>(static_cast<const CachedAttributeInfo&>(info).getCachedAttribute().get());
 }
 
 }  // namespace attrvalue
@@ -135,11 +149,9 @@ void Attr<T>::notifyChangedObservers(Observer* other) {
 template <class T>
 AttrVal<T>* Attr<T>::valueHolder() const {
   if (!Attribute::isCachedAttributePending()) return holder;
+  // The info, held by this attribute, keeps the cached attribute alive.
   const SmartPtr<ObserverInfo>& info = lookupNotifyInfo(CachedAttributeInfo::Class());
-  if (!info) return holder;
-  const SmartPtr<Attribute> cached = static_cast<const CachedAttributeInfo*>(info.get())->getCachedAttribute();
-  // The info keeps the cached attribute alive; one of another class has no holder for us.
-  const auto* c = dynamic_cast<const Attr<T>*>(cached.get());
+  const Attr<T>* c = info ? attrvalue::cachedAttr<T>(*info) : nullptr;
   return c ? c->holder : holder;
 }
 
@@ -198,9 +210,7 @@ bool CustAttr<T>::setLocation(AttrContainer* newOwner) {
 
 template <class T>
 void Attr<T>::assignValueOf(const Attribute& source) {
-  const Attr<T>* typed = source.getClassType()->isDerivedFrom(Attr<T>::Class()) ? dynamic_cast<const Attr<T>*>(&source)
-                                                                                  : nullptr;
-  if (typed) {
+  if (const Attr<T>* typed = attrvalue::typedAttr<T>(&source)) {
     AttrVal<T>* from = typed->valueHolder();
     AttrVal<T>* to = valueHolder();
     if (from != to) to->value = from->value;
@@ -218,8 +228,7 @@ Attribute& Attr<T>::operator=(const Attribute& source) {
 
 template <class T>
 bool Attr<T>::operator==(const Attribute& other) const {
-  if (!other.getClassType()->isDerivedFrom(Attr<T>::Class())) return false;
-  const auto* typed = dynamic_cast<const Attr<T>*>(&other);
+  const Attr<T>* typed = attrvalue::typedAttr<T>(&other);
   return typed && attrvalue::equal(valueHolder()->value, typed->valueHolder()->value);
 }
 
@@ -255,8 +264,7 @@ void Attr<T>::restorePendingCachedAttribute() {
   if (!Attribute::isCachedAttributePending()) return;
   const SmartPtr<ObserverInfo> info = lookupNotifyInfo(CachedAttributeInfo::Class());
   if (!info) return;
-  const SmartPtr<Attribute> cached = static_cast<const CachedAttributeInfo*>(info.get())->getCachedAttribute();
-  if (const auto* c = dynamic_cast<const Attr<T>*>(cached.get()); c && c->holder != holder) holder->value = c->holder->value;
+  if (const Attr<T>* c = attrvalue::cachedAttr<T>(*info); c && c->holder != holder) holder->value = c->holder->value;
   Attribute::setIsCachedAttributePending(false);
   removeNotifyInfo(info.get(), true);
 }
@@ -383,5 +391,13 @@ int Attr<T>::writeTo(std::ostream& os, WriteContextBase* ctx) {
   }
   return os.good() ? Attribute::writeTo(os, wc) : 18;
 }
+
+// The one instance of each template for a value type. Each attr_instances*.cpp expands it
+// over one part of the value type list.
+#define YV_ATTR_INSTANCE(T, NAME) \
+  template class AttrVal<T>;      \
+  template class NewValueInfo<T>; \
+  template class Attr<T>;         \
+  template class CustAttr<T>;
 
 }  // namespace uZv7m5p1i3199t0

@@ -135,7 +135,6 @@ void readSequence(String& text, Add add) {
   text.eatwhite();
   text.extract(brace);
   for (;;) {
-    if (text.isEmpty()) return;
     text.eatwhite();
     if (text.isEmpty()) return;
     if (text.at(0) == L'}') {

@@ -1,6 +1,6 @@
 #pragma once
-// Per-kind operations on attribute values: default, equality, the stream's default test
-// and the text form. Internal to the attribute templates (attr_impl.h) and their tests.
+// Per-kind operations on attribute values: equality, the stream's default test and the
+// text form. Internal to the attribute templates (attr_impl.h) and their tests.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "attributes/attrtext.h"
+#include "attributes/attrvaluetypes.h"
 #include "yvbase/string.h"
 #include "yvvaluetypes.h"
 
 namespace uZv7m5p1i3199t0::attrvalue {
-
-template <class T>
-struct IsVector : std::false_type {};
-template <class E>
-struct IsVector<std::vector<E>> : std::true_type {};
 
 template <class T>
 struct IsMatrix : std::false_type {};
@@ -25,15 +21,6 @@ template <class C>
 struct IsMatrix<Mat4d<C>> : std::true_type {};
 
 using ScanPoint = ScanPtColor<Vec3d<float>>;
-
-// The value a new attribute holds and an empty stream block resets to.
-template <class T>
-T defaultValue() {
-  if constexpr (std::is_same_v<T, String>)
-    return String::EMPTY;
-  else
-    return T{};  // zeros, false, empty; a scan point with its colour flag set
-}
 
 // Equality of the change test and of operator==: integers and bool exactly, floating
 // components unless one is less than the other, scan points by position only, vectors by

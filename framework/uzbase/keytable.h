@@ -26,8 +26,6 @@ class UZ_API KeyTable {
   // The key of a token, or String::NIL.
   String tokenToKey(int token) const;
 
-  std::size_t size() const noexcept { return count_; }
-
  private:
   const Entry* entries_;
   std::size_t count_;

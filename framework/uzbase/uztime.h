@@ -24,8 +24,6 @@ class UZ_API Time {
   // True once at least `seconds` have passed since this time.
   bool isTimeOut(double seconds) const noexcept;
 
-  std::uint64_t microseconds() const noexcept { return us_; }
-
   // Replaces the clock for the whole process; null restores the steady clock.
   static void setClock(Clock clock) noexcept;
   static std::uint64_t nowMicroseconds() noexcept;

@@ -31,24 +31,25 @@ Attribute* AttrContainer::getAttribute(unsigned token) const {
   return nullptr;
 }
 
-unsigned AttrContainer::getAttrToken(const String& name) const {
-  if (name.isEmpty()) return NoToken;
+template <class Match>
+unsigned AttrContainer::findToken(Match match) const {
   for (std::size_t i = 0; i < classAttrs_.size(); ++i)
-    if (classAttrs_[i].attribute && classAttrs_[i].name.compareEquality(name)) return static_cast<unsigned>(i);
+    if (match(classAttrs_[i])) return static_cast<unsigned>(i);
   if (custom_)
     for (unsigned k = 0; k < custom_->size(); ++k)
-      if (custom_->entries_[k].name.compareEquality(name)) return custom_->firstToken() + k;
+      if (match(custom_->entries_[k])) return custom_->firstToken() + k;
   return NoToken;
+}
+
+unsigned AttrContainer::getAttrToken(const String& name) const {
+  if (name.isEmpty()) return NoToken;
+  // An empty class slot has no name.
+  return findToken([&](const Slot& s) { return s.attribute && s.name.compareEquality(name); });
 }
 
 unsigned AttrContainer::getAttrToken(const Attribute* attribute) const {
   if (!attribute) return NoToken;
-  for (std::size_t i = 0; i < classAttrs_.size(); ++i)
-    if (classAttrs_[i].attribute.get() == attribute) return static_cast<unsigned>(i);
-  if (custom_)
-    for (unsigned k = 0; k < custom_->size(); ++k)
-      if (custom_->entries_[k].attribute.get() == attribute) return custom_->firstToken() + k;
-  return NoToken;
+  return findToken([&](const Slot& s) { return s.attribute.get() == attribute; });
 }
 
 String AttrContainer::getAttrName(unsigned token) const {

@@ -78,10 +78,11 @@ class UZ_API AttrContainer : public Observer {
   bool declareAttributeAt(unsigned token, const String& name, Attribute* attribute);
 
  private:
-  struct Slot {
-    String name;
-    SmartPtr<Attribute> attribute;
-  };
+  // A class attribute slot has the form of a custom attribute entry (its attribute may be null).
+  using Slot = CustomAttributeList::Entry;
+  // The token of the first class slot or custom entry that matches, or NoToken.
+  template <class Match>
+  unsigned findToken(Match match) const;
   bool acceptable(const Attribute* attribute, const String& name) const;
   void bind(Attribute* attribute);
   void unbind(Attribute* attribute);

@@ -1,9 +1,7 @@
 #include "uzlib/attribute.h"
 
 #include <algorithm>
-#include <istream>
 #include <mutex>
-#include <ostream>
 #include <vector>
 
 #include "uzlib/attrcontainer.h"

@@ -109,7 +109,7 @@ class UZ_API CachedAttributeInfo : public ObserverInfo {
  public:
   explicit CachedAttributeInfo(const SmartPtr<Attribute>& cached);
   ~CachedAttributeInfo() override;
-  SmartPtr<Attribute> getCachedAttribute() const { return cached_; }
+  const SmartPtr<Attribute>& getCachedAttribute() const noexcept { return cached_; }
 
  private:
   SmartPtr<Attribute> cached_;

@@ -34,6 +34,15 @@ bool skipWhite(std::istream& is) {
 
 int peekChar(std::istream& is) { return is.rdbuf() ? is.rdbuf()->sgetc() : Traits::eof(); }
 
+// The keyword reader or writer of a stream, made on first use.
+template <class F, class S>
+F& formatFor(std::vector<std::unique_ptr<F>>& formats, S& stream) {
+  for (auto& f : formats)
+    if (&f->stream() == &stream) return *f;
+  formats.push_back(std::make_unique<F>(stream));
+  return *formats.back();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -97,23 +106,13 @@ void ModelOutFormat::endBlock() {
 ReadContextBase::ReadContextBase(ModelFormat::Format format) : format_(format) {}
 ReadContextBase::~ReadContextBase() = default;
 
-ModelInFormat& ReadContextBase::inFormat(std::istream& is) {
-  for (auto& f : imfs_)
-    if (&f->stream() == &is) return *f;
-  imfs_.push_back(std::make_unique<ModelInFormat>(is));
-  return *imfs_.back();
-}
+ModelInFormat& ReadContextBase::inFormat(std::istream& is) { return formatFor(imfs_, is); }
 
 WriteContextBase::WriteContextBase(ModelFormat::Format format, bool writeDefaults)
     : format_(format), writeDefaults_(writeDefaults) {}
 WriteContextBase::~WriteContextBase() = default;
 
-ModelOutFormat& WriteContextBase::outFormat(std::ostream& os) {
-  for (auto& f : mofs_)
-    if (&f->stream() == &os) return *f;
-  mofs_.push_back(std::make_unique<ModelOutFormat>(os));
-  return *mofs_.back();
-}
+ModelOutFormat& WriteContextBase::outFormat(std::ostream& os) { return formatFor(mofs_, os); }
 
 ReadFromScope::ReadFromScope(std::istream* is, ReadContextBase* ctx)
     : own_(ctx ? nullptr : new ReadContextBase()), ctx_(ctx ? ctx : own_.get()), imf_(is ? &ctx_->inFormat(*is) : nullptr) {}
@@ -128,18 +127,8 @@ WriteToScope::~WriteToScope() = default;
 
 namespace {
 
-template <class T>
-struct IsVector : std::false_type {};
-template <class E>
-struct IsVector<std::vector<E>> : std::true_type {};
-
-template <class T>
-T defaultFor() {
-  if constexpr (std::is_same_v<T, String>)
-    return String::EMPTY;
-  else
-    return T{};
-}
+using attrvalue::defaultValue;
+using attrvalue::IsVector;
 
 // Numbers: the scalar text of String (shortest round-trip form for floating values).
 template <class T>
@@ -274,7 +263,7 @@ bool readSequence(std::istream& is, Add add) {
       is.rdbuf()->sbumpc();
       return true;
     }
-    E e = defaultFor<E>();
+    E e = defaultValue<E>();
     if (!readValue(is, e)) return false;
     add(std::move(e));
   }
@@ -322,29 +311,25 @@ bool readValue(std::istream& is, T& v) {
 }  // namespace
 
 template <class T>
-DataInFormat<T>::DataInFormat(std::istream& is, ModelFormat::Format format)
-    : is_(is), format_(format), value_(defaultFor<T>()) {}
+DataInFormat<T>::DataInFormat(std::istream& is, ModelFormat::Format) : is_(is), value_(defaultValue<T>()) {}
 
 template <class T>
 T& DataInFormat<T>::get() {
-  // Both formats carry a value the same way.
-  (void)format_;
-  T v = defaultFor<T>();
+  T v = defaultValue<T>();
   if (!is_.fail() && readValue(is_, v)) {
     value_ = std::move(v);
   } else {
     is_.setstate(std::ios_base::failbit);
-    value_ = defaultFor<T>();
+    value_ = defaultValue<T>();
   }
   return value_;
 }
 
 template <class T>
-DataOutFormat<T>::DataOutFormat(std::ostream& os, ModelFormat::Format format) : os_(os), format_(format) {}
+DataOutFormat<T>::DataOutFormat(std::ostream& os, ModelFormat::Format) : os_(os) {}
 
 template <class T>
 void DataOutFormat<T>::put(const T& value) {
-  (void)format_;
   writeValue(os_, value);
 }
 

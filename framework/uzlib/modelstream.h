@@ -150,6 +150,7 @@ class UZ_API WriteToScope {
 
 // Reads one value of T at the stream's position. A value that cannot be decoded fails the
 // stream (failbit) and reads as T's default; so does a stream that has failed already.
+// Both formats carry a value the same way.
 template <class T>
 class UZ_API DataInFormat {
  public:
@@ -158,7 +159,6 @@ class UZ_API DataInFormat {
 
  private:
   std::istream& is_;
-  ModelFormat::Format format_;
   T value_;
 };
 
@@ -172,7 +172,6 @@ class UZ_API DataOutFormat {
 
  private:
   std::ostream& os_;
-  ModelFormat::Format format_;
 };
 
 // The encodings exist for the attribute value types (a missing one fails to link).

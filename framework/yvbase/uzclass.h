@@ -58,10 +58,11 @@ class UZ_API uZClass {
   static void initStatics();                              \
   static void clearStatics();
 
-// In one source file of the owning library. MODULE is an expression giving the owning
-// library's Module; it is obtained before the parent's descriptor is built.
-#define UZ_IMPLEMENT_CLASS_EX(X, NAME, PARENT_DESCRIPTOR, MODULE, CREATE)                                     \
-  struct X::ClassCreator final : ::YV_1_1::uZClass {                                                           \
+// The descriptor of a registered class and its two accessors. TEMPLATE_HEAD is empty for a
+// class and `template <class T>` for a class template (one descriptor per instance: use it
+// in the source file that explicitly instantiates the template).
+#define UZ_IMPLEMENT_CLASS_BODY(TEMPLATE_HEAD, X, NAME, PARENT_DESCRIPTOR, MODULE, CREATE)                    \
+  TEMPLATE_HEAD struct X::ClassCreator final : ::YV_1_1::uZClass {                                             \
     ClassCreator()                                                                                             \
         : ::YV_1_1::uZClass(NAME, ClassCreator::parent(), &(MODULE), ::YV_1_1::ClassVersion{}) {}             \
     static const ::YV_1_1::uZClass* parent() {                                                                 \
@@ -72,13 +73,24 @@ class UZ_API uZClass {
     void initClassStatics() const override {}                                                                  \
     void clearClassStatics() const override {}                                                                 \
   };                                                                                                           \
-  const ::YV_1_1::uZClass* X::Class() {                                                                        \
+  TEMPLATE_HEAD const ::YV_1_1::uZClass* X::Class() {                                                          \
     static const ClassCreator creator;                                                                         \
     return &creator;                                                                                           \
   }                                                                                                            \
-  const ::YV_1_1::uZClass* X::getClassType() const { return X::Class(); }                                      \
-  void X::initStatics() {}                                                                                     \
+  TEMPLATE_HEAD const ::YV_1_1::uZClass* X::getClassType() const { return X::Class(); }
+
+// In one source file of the owning library. MODULE is an expression giving the owning
+// library's Module; it is obtained before the parent's descriptor is built.
+#define UZ_IMPLEMENT_CLASS_EX(X, NAME, PARENT_DESCRIPTOR, MODULE, CREATE) \
+  UZ_IMPLEMENT_CLASS_BODY(, X, NAME, PARENT_DESCRIPTOR, MODULE, CREATE)   \
+  void X::initStatics() {}                                                \
   void X::clearStatics() {}
 
 // The common case: registered under a parent class, instances not made by the descriptor.
 #define UZ_IMPLEMENT_CLASS(X, NAME, PARENT, MODULE) UZ_IMPLEMENT_CLASS_EX(X, NAME, PARENT::Class(), MODULE, nullptr)
+
+// A class template (its class body declares ClassCreator, Class() and getClassType() by hand),
+// e.g. UZ_IMPLEMENT_TEMPLATE_CLASS(template <class T>, Attr<T>, AttrValueTypeName<T>::attrClassName,
+//                                  Attribute::Class(), frameworkModule())
+#define UZ_IMPLEMENT_TEMPLATE_CLASS(TEMPLATE_HEAD, X, NAME, PARENT_DESCRIPTOR, MODULE) \
+  UZ_IMPLEMENT_CLASS_BODY(TEMPLATE_HEAD, X, NAME, PARENT_DESCRIPTOR, MODULE, nullptr)

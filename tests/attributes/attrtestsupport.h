@@ -25,10 +25,7 @@ namespace attrtest {
 using namespace uZv7m5p1i3199t0;
 using ScanPoint = ScanPtColor<Vec3d<float>>;
 
-template <class T>
-struct IsVector : std::false_type {};
-template <class E>
-struct IsVector<std::vector<E>> : std::true_type {};
+using attrvalue::IsVector;
 
 // gtest's type list from ours.
 template <class L>

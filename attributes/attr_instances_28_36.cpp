@@ -1,0 +1,8 @@
+// The instances of the typed attribute templates for the vector value types, positions 28-36.
+#include "attributes/attr_impl.h"
+
+namespace uZv7m5p1i3199t0 {
+
+YV_ATTR_VALUE_TYPES_28_36(YV_ATTR_INSTANCE)
+
+}  // namespace uZv7m5p1i3199t0
