@@ -28,11 +28,10 @@ bool handOffToUiThread(const std::function<void()>& recall, int line) {
   SmartPtr<uZ::ModelContext> context = theModels()->context(uZ::Models::CurrentContext);
   uZ::SyncAll sync(false, context);
   uZ::AppInterface* app = theMainApp();
-  if (app == nullptr || !app->getDelayedOperations()) return false;
+  SmartPtr<uZ::DelayedAppInterfaceOperations> queue = app ? app->getDelayedOperations() : nullptr;
+  if (!queue) return false;
 
   SmartPtr<uZ::GenericFunctor> functor(uZ::FunctionPtrFunctor::create(recall));
-  SmartPtr<uZ::DelayedAppInterfaceOperations> queue = app->getDelayedOperations();
-  if (!queue) return false;
   const bool ran = queue->delayOperation(functor, true, context);
   logFunctorHandOff(L"Adding Functor %x to UI queue.", functor.get(), "yvapphostimpl", line);
   return ran;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/littleendian.h"
 #include "zip/ziparchive.h"
 
 namespace yvzip::detail {
@@ -33,11 +34,8 @@ inline constexpr std::size_t kMaxNameBytes = 259;
 inline constexpr std::uint32_t kDosAttributeBits =
     kZipAttrReadOnly | kZipAttrHidden | kZipAttrSystem | kZipAttrFolder | kZipAttrArchive;
 
-inline std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-inline std::uint32_t get32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+inline std::uint16_t get16(const unsigned char* p) { return yvplatform::readLe16(p); }
+inline std::uint32_t get32(const unsigned char* p) { return yvplatform::readLe32(p); }
 inline void put16(unsigned char* p, std::uint16_t v) {
   p[0] = static_cast<unsigned char>(v);
   p[1] = static_cast<unsigned char>(v >> 8);
