@@ -17,7 +17,7 @@ namespace YV_1_1 {
 // holds a count on the first dispatcher's events-in-flight counter from its creation until
 // it is gone, so that the event and the dispatchers are released before the count drops
 // (members go in reverse order: the event, the second, the first, then the count).
-class YV_API DispatchEventFunctor final : public uZ::GenericFunctor {
+class DispatchEventFunctor final : public uZ::GenericFunctor {
  public:
   DispatchEventFunctor(const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& first,
                        const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& second,
@@ -40,10 +40,10 @@ class YV_API DispatchEventFunctor final : public uZ::GenericFunctor {
 // Otherwise, and whenever the hand-off cannot be made (no current context any more, the
 // queue refuses the item, the worker does not start), the item runs at once on the calling
 // thread, and nothing is logged.
-YV_API void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sourceFile, int line);
+YV_TEST_API void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sourceFile, int line);
 
 // Writes a hand-off log line at level 8: the format's %x is the low 32 bits of the
 // functor's address in lower-case hexadecimal.
-YV_API void logFunctorHandOff(const wchar_t* format, const void* functor, const char* sourceFile, int line);
+void logFunctorHandOff(const wchar_t* format, const void* functor, const char* sourceFile, int line);
 
 }  // namespace YV_1_1

@@ -10,7 +10,7 @@
 
 namespace YV_1_1 {
 
-class YV_API YVTaskAdapter : public uZ::AppTask {
+class YV_TEST_API YVTaskAdapter : public uZ::AppTask {
   UZ_DECLARE_CLASS()
  public:
   YVTaskAdapter(CreateType type, const uZ::AppTask* source);

@@ -14,7 +14,7 @@ namespace YV_1_1 {
 // Runs its task on the UI thread and writes the usage record of the run; invoked on another
 // thread it posts its command to the main window instead. Reference counted through its
 // BaseNode part; the command registry finds it while a reference is held.
-class YV_API YVTaskDispatcher : public uZ::UIDispatcher, public BaseNode {
+class YVTaskDispatcher : public uZ::UIDispatcher, public BaseNode {
  public:
   YVTaskDispatcher(SmartPtr<YVTask> task, const String& name, const Module& module);
   ~YVTaskDispatcher() override;
@@ -32,7 +32,7 @@ class YV_API YVTaskDispatcher : public uZ::UIDispatcher, public BaseNode {
 // A task that runs a command of the registry: the command registered under its name when
 // it is performed (nothing once the command is gone), if the permission manager permits it
 // and its state lets it run.
-class YV_API YVUIDispatcherTask : public YVTask {
+class YVUIDispatcherTask : public YVTask {
  public:
   // `command` is the dispatcher found for `name` when the task is made; a null one makes a
   // task that does nothing.
@@ -49,7 +49,7 @@ class YV_API YVUIDispatcherTask : public YVTask {
 };
 
 // A task that shows or hides a pane of the host's main frame.
-class YV_API YVToolbarTask : public YVTask {
+class YV_TEST_API YVToolbarTask : public YVTask {
  public:
   explicit YVToolbarTask(const String& name);
   void setPaneId(unsigned paneId) noexcept { paneId_ = paneId; }

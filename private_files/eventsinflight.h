@@ -7,11 +7,9 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/export.h"
-
 namespace YV_1_1 {
 
-class YV_API EventsInFlight {
+class EventsInFlight {
  public:
   // Holds one count for its lifetime (none for a null counter).
   class Scope {

@@ -24,7 +24,7 @@ namespace YV_1_1 {
 class TaskManagerEventPropagator;
 class YVTaskDispatcher;
 
-class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatcherImpl {
+class YV_TEST_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatcherImpl {
   UZ_DECLARE_CLASS()
  public:
   struct ViewEntry {

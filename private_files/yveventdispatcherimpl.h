@@ -11,7 +11,7 @@
 
 namespace YV_1_1 {
 
-class YV_API YVEventDispatcher::YVEventDispatcherImpl : public BaseNode {
+class YV_TEST_API YVEventDispatcher::YVEventDispatcherImpl : public BaseNode {
   UZ_DECLARE_CLASS()
  public:
   using ListenerSet = std::set<SmartPtr<YVEventListener>, SmartPtrAddressLess>;
