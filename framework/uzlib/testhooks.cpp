@@ -18,25 +18,4 @@ void endPendingCachedAttribute(Attribute& attribute) {
   Attribute::setIsCachedAttributePending(false);
 }
 
-Action::ExecReturn RefusingObserver::toChangeNotify(Observer* changed, Observer*) {
-  ++asked;
-  sawProposal = changed && changed->lookupNotifyInfo(NewValueInfoBase::Class());
-  return refuse ? Action::EXEC_FAILED : Action::EXEC_OK;
-}
-
-Action::ExecReturn CountingObserver::changedNotify(Observer* changed, Observer* other) {
-  ++notified;
-  lastChanged = changed;
-  lastOther = other;
-  if (auto* a = dynamic_cast<Attribute*>(changed)) lastText = a->valueToString();
-  return Action::EXEC_OK;
-}
-
-RecordingModifiedListener::RecordingModifiedListener() { Attribute::addModifiedListener(this); }
-RecordingModifiedListener::~RecordingModifiedListener() { Attribute::removeModifiedListener(this); }
-
-void RecordingModifiedListener::attributeModified(Attribute& attribute, Observer* changer, void* data) {
-  calls.push_back(Call{&attribute, attribute.valueToString(), changer, data});
-}
-
 }  // namespace uZv7m5p1i3199t0::testhooks

@@ -7,11 +7,13 @@
 #include <thread>
 
 #include "attrtestsupport.h"
+#include "testdoubles.h"
 #include "uzlib/testhooks.h"
 #include "uzlib/threadlocalstorage.h"
 
 using namespace attrtest;
 using namespace uZv7m5p1i3199t0::testhooks;
+using namespace yvtest;
 
 namespace {
 
