@@ -1,5 +1,8 @@
 #include "uzlib/testhooks.h"
 
+#include <mutex>
+
+#include "uzlib/allocmain.h"
 #include "uzlib/notifyinfos.h"
 
 namespace uZv7m5p1i3199t0::testhooks {
@@ -16,6 +19,12 @@ SmartPtr<Attribute> startPendingCachedAttribute(Attribute& attribute) {
 void endPendingCachedAttribute(Attribute& attribute) {
   while (ObserverInfo* info = attribute.findNotifyInfo<CachedAttributeInfo>()) attribute.removeNotifyInfo(info, true);
   Attribute::setIsCachedAttributePending(false);
+}
+
+int modelLockWaiters(const ModelContext& context) {
+  ModelContext::ModelLock& lock = context.modelLock();
+  std::lock_guard<std::mutex> guard(lock.mutex);
+  return lock.waiting;
 }
 
 }  // namespace uZv7m5p1i3199t0::testhooks
