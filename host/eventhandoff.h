@@ -17,6 +17,7 @@ namespace YV_1_1 {
 // holds a count on the first dispatcher's events-in-flight counter from its creation until
 // it is gone, so that the event and the dispatchers are released before the count drops
 // (members go in reverse order: the event, the second, the first, then the count).
+// Not exported, unlike handOffEvent: nothing outside the library makes one.
 class DispatchEventFunctor final : public uZ::GenericFunctor {
  public:
   DispatchEventFunctor(const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& first,

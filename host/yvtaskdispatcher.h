@@ -13,7 +13,8 @@ namespace YV_1_1 {
 
 // Runs its task on the UI thread and writes the usage record of the run; invoked on another
 // thread it posts its command to the main window instead. Reference counted through its
-// BaseNode part; the command registry finds it while a reference is held.
+// BaseNode part; the command registry finds it while a reference is held. Not exported
+// (nor is YVUIDispatcherTask): apps reach both only as YVTask and through the registry.
 class YVTaskDispatcher : public uZ::UIDispatcher, public BaseNode {
  public:
   YVTaskDispatcher(SmartPtr<YVTask> task, const String& name, const Module& module);

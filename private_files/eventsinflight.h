@@ -9,6 +9,7 @@
 
 namespace YV_1_1 {
 
+// Unlike the impl classes beside it, not exported: only the library's own code counts.
 class EventsInFlight {
  public:
   // Holds one count for its lifetime (none for a null counter).
