@@ -109,7 +109,7 @@ TEST_F(MainLoop, CancelWaitsForRunningWork) {
   ASSERT_TRUE(loop->addFunctor(SmartPtr<GenericFunctor>(w.get())));
   ASSERT_TRUE(waitFor([&] { return w->started.load(); }));
   std::thread opener([&] {
-    yvplatform::Sleep(50);
+    waitFor([&] { return loop->cancelWaiters() == 1; });  // the cancel waits for the run
     w->gate.store(false);
   });
   EXPECT_EQ(loop->cancelFunctor(w.get()), Cancel::WaitedForRun);
