@@ -88,6 +88,7 @@ if [ ${#sources[@]} -gt 0 ]; then
   folders='(attributes|attrcontainer|apps|core|examples|framework|host|hostapp|include|platform|private_files|tests|views|workspace|zip)'
   printf '%s\n' "${sources[@]}" | sort -u | xargs -P "$jobs" -n 1 "$TIDY" -p build/default/lint --quiet \
     --warnings-as-errors='*' --header-filter="^$PWD/$folders/" 2>/dev/null || tidy_rc=1
+  [ $tidy_rc -eq 0 ] || echo "lint: clang-tidy found the problems above"
 fi
 [ $format_rc -eq 0 ] && [ $tidy_rc -eq 0 ] && echo "lint: clean"
 [ $format_rc -eq 0 ] && [ $tidy_rc -eq 0 ]
