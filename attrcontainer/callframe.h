@@ -1,7 +1,9 @@
 #pragma once
 // The frame every YVAttrContainer member runs in: optionally the host application's module
 // state and the handle's context made current, then the model lock of the handle's context
-// and a reference on the container, all given up in reverse order when the frame ends.
+// and a reference on the container, all given up in reverse order when the frame ends. A
+// handle of a closed workspace (its impl keeps the workspace, which has no context any
+// more) counts as a handle without container.
 #include <memory>
 
 #include "platform/mfc.h"
@@ -43,7 +45,13 @@ class AttrCallFrame {
         current_(current == Current::Make && context ? std::make_unique<uZ::ModelContext::HandleMakeCurrent>(context)
                                                      : nullptr),
         lock_(true, context),
-        container_(impl.getContainer()) {}
+        container_(usable(impl, context) ? impl.getContainer() : nullptr) {}
+
+  // A container of a closed workspace is no longer used: nothing would guard it, and every
+  // query of a closed workspace gives its empty result.
+  static bool usable(const YVAttrContainer::YVAttrContainerImpl& impl, const SmartPtr<uZ::ModelContext>& context) {
+    return context || !impl.getWorkspaceImpl();
+  }
 
   // Members in the order they are taken; released in reverse (the destructor says so too).
   std::unique_ptr<AFX_MAINTAIN_STATE2> state_;
