@@ -44,7 +44,7 @@ using Stored = std::conditional_t<std::is_same_v<F<T>, T>, const T&, F<T>>;
 
 inline YV_RESULT result(bool ok) { return AttrCallFrame::result(ok); }
 
-// Reading the text of an attribute found, honouring the guard.
+// The text of an attribute found (the guard is the caller's).
 inline bool getText(uZ::Attribute* attribute, String& value) {
   if (!attribute) return false;
   value = attribute->valueToString();

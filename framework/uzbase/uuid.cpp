@@ -20,9 +20,14 @@ int hexValue(wchar_t c) {
 }  // namespace
 
 Uuid Uuid::create() {
-  // One generator seeded once from the system's entropy; guarded, since any thread may ask.
+  // One generator, seeded once with 256 bits of the system's entropy (one 32-bit seed would
+  // let UUIDs of different processes repeat); guarded, since any thread may ask.
   static std::mutex lock;
-  static std::mt19937_64 engine{std::random_device{}()};
+  static std::mt19937_64 engine = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }();
   Uuid u;
   {
     std::lock_guard<std::mutex> guard(lock);
