@@ -9,6 +9,7 @@
 #include <atomic>
 #include <new>
 
+#include "attrcontainer/typenamealiases.h"
 #include "core/interfacesapp.h"
 #include "core/module_globals.h"
 #include "host/taskmanagereventpropagator.h"
@@ -81,7 +82,8 @@ void step4_unitNormalTable() {
 
 void step5_typeNameAliases() {
   // The type-name alias registry: its two maps, then its critical section with spin
-  // count 4000 (attrcontainer/: force the registry's instance here).
+  // count 4000, and the built-in pair.
+  YV_1_1::theTypeNameAliases();
 }
 
 void step6_classDescriptors() {

@@ -100,4 +100,6 @@ void AppInterface::setRestrictionManager(SmartPtr<RestrictionManager> manager) {
 
 void AppInterface::registerAppToolbar(const String&, unsigned, const Module&) {}
 
+int AppInterface::stringAttrGuardLevel() const { return 1; }
+
 }  // namespace uZv7m5p1i3199t0

@@ -56,6 +56,11 @@ class UZ_API AppInterface : public AttrContainer {
   // An app registered a toolbar of its module's resources; the default does nothing.
   virtual void registerAppToolbar(const String& name, unsigned id, const Module& module);
 
+  // How strongly the texts of guarded attributes (token 1 of an Object) are kept from the
+  // API's text accessors: above 0 withholds them, 0 or less leaves them open. The host
+  // decides; the framework's default withholds.
+  virtual int stringAttrGuardLevel() const;
+
   // The attribute that is touched whenever the registered or permitted commands change.
   static constexpr unsigned CommandsChangedToken = 162;
 

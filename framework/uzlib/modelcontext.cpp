@@ -92,4 +92,8 @@ SmartPtr<ModelContext> ModelContext::currentForThread() {
   return SmartPtr<ModelContext>(t_current ? const_cast<ModelContext*>(t_current->context_.get()) : nullptr);
 }
 
+AttrContainer* ModelContext::runFieldFactory(const String& className) const {
+  return AttrContainer::createByClassName(className);
+}
+
 }  // namespace uZv7m5p1i3199t0

@@ -15,6 +15,7 @@
 
 namespace uZv7m5p1i3199t0 {
 
+class AttrContainer;
 class JobManagerInterface;
 class RootObject;
 class StateContext;
@@ -95,6 +96,12 @@ class UZ_API ModelContext : public BaseNode {
   };
   // The context made current for the calling thread by a live handle, or null.
   static SmartPtr<ModelContext> currentForThread();
+
+  // A new framework object of the registered class of that name (the API's type names are
+  // translated before), made through the class factory (AttrContainer::createByClassName);
+  // null when the class is unknown or its objects are not made that way. The caller takes
+  // the first reference.
+  AttrContainer* runFieldFactory(const String& className) const;
 
   // The model lock; AllocMain, ReleaseAllocMain, AllocMainAll and SyncAll take it.
   struct ModelLock;

@@ -8,7 +8,8 @@
 
 namespace uZv7m5p1i3199t0 {
 
-UZ_IMPLEMENT_CLASS(Object, L"Object", AttrContainer, frameworkModule())
+// Made by the class factory (ModelContext::runFieldFactory).
+UZ_IMPLEMENT_CLASS_EX(Object, L"Object", AttrContainer::Class(), frameworkModule(), new Object())
 
 Object::Object(CreateType type, const Object* source) : AttrContainer(type, source) {}
 
