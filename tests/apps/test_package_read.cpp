@@ -82,8 +82,8 @@ TEST_F(PackageRead, WhatAPackageHolds) {
 
   SmartPtr<AppPackage> fromFile;
   const std::string file = packed(folder);
-  const YV_1_1::FileSystemItem& item = *YV_1_1::File::fromString(YV_1_1::String(file));
-  ASSERT_EQ(AppPackage::read(item, fromFile), 0);
+  SmartPtr<YV_1_1::FileSystemItem> item(YV_1_1::File::fromString(YV_1_1::String(file)));
+  ASSERT_EQ(AppPackage::read(*item, fromFile), 0);
   EXPECT_EQ(fromFile->getDirectory().get(), nullptr);
   EXPECT_EQ(utf8(fromFile->getManifest()->getDescription()), "Measures things.");
 
@@ -161,7 +161,12 @@ TEST_F(PackageRead, HostilePackageFilesAreRefused) {
   huge.overrideSizes = true;
   huge.compressedSize = static_cast<std::uint32_t>(manifest.size());
   huge.uncompressedSize = 0x7FFFFFF0;
+  // A well-formed manifest just over the bound, padded with a comment.
+  std::string padded = goodManifest();
+  padded += "<!--" + std::string(AppPackage::MaxManifestBytes, ' ') + "-->";
   const Case cases[] = {
+      {"over-the-bound", {entry("AppManifest.xml", bytesOf(padded), 8), entry("libgood.so", dll)},
+       uZ::kAppManifestUnreadable},
       {"baseline", {entry("AppManifest.xml", manifest), entry("libgood.so", dll)}, 0},
       {"dot-dot", {entry("AppManifest.xml", manifest), entry("libgood.so", dll),
                    entry("../evil.txt", dll)}, uZ::kAppFailed},
@@ -191,6 +196,9 @@ TEST_F(PackageRead, HostilePackageFilesAreRefused) {
     SmartPtr<AppPackage> package;
     EXPECT_EQ(readPackage(file, package), c.status) << c.label;
   }
+  const std::string folder = appFolder("padded", padded.c_str());
+  SmartPtr<AppPackage> package;
+  EXPECT_EQ(readFolder(folder, package), uZ::kAppManifestUnreadable);
 }
 
 // The icon is decoded from memory: no file of a fixed name appears in, or is taken from,
