@@ -10,6 +10,8 @@
 #include <new>
 
 #include "attrcontainer/typenamealiases.h"
+#include "apps/appmanifest.h"
+#include "apps/apppackage.h"
 #include "core/interfacesapp.h"
 #include "core/module_globals.h"
 #include "host/taskmanagereventpropagator.h"
@@ -138,6 +140,12 @@ void step9_appManagerStatics() {
   // singleton pointer, the AppManifest key table, the package classes, the package
   // file-name constants ("qpk", "AppManifest.xml", "AppIcon.ico") and the dialog
   // classes (apps/).
+  uZ::AppManifest::Class();
+  uZ::AppManifest::keyTable();
+  uZ::AppPackage::Class();
+  uZ::AppPackage::getAppFileExtension();
+  uZ::AppPackage::getManifestFileName();
+  uZ::AppPackage::getIconFileName();
 }
 
 struct StaticInitialisers {

@@ -60,6 +60,10 @@ class UZ_API AppInterface : public AttrContainer {
   // API's text accessors: above 0 withholds them, 0 or less leaves them open. The host
   // decides; the framework's default withholds.
   virtual int stringAttrGuardLevel() const;
+  // Field 7: the host's installation record (an Installations object), null until set.
+  static constexpr unsigned InstallationsField = 7;
+  AttrContainer* getField(unsigned token) const override;
+  void setInstallations(SmartPtr<AttrContainer> installations);
 
   // The attribute that is touched whenever the registered or permitted commands change.
   static constexpr unsigned CommandsChangedToken = 162;
@@ -92,6 +96,7 @@ class UZ_API AppInterface : public AttrContainer {
   LockedValue<String> statusText_;
   LockedValue<SmartPtr<DelayedAppInterfaceOperations>> delayedOperations_;
   LockedValue<SmartPtr<RestrictionManager>> restrictionManager_;
+  LockedValue<SmartPtr<AttrContainer>> installations_;
 };
 
 }  // namespace uZv7m5p1i3199t0

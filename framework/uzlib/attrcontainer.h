@@ -80,8 +80,9 @@ class UZ_API AttrContainer : public Observer {
   // attribute or a field, and a field that is this container or holds it (a cycle of
   // references); a null field is an empty slot. The flags are kept for the call shape.
   bool addField(AttrContainer* field, const String& name, int flags);
-  // The field at a token (null for an empty slot or a token out of range).
-  AttrContainer* getField(unsigned token) const;
+  // The field at a token (null for an empty slot or a token out of range). Virtual: a
+  // derived class may answer for a field it keeps itself (the host's installation record).
+  virtual AttrContainer* getField(unsigned token) const;
   // Replaces the field at a token; false for a token out of range or a cycle as above.
   bool setField(unsigned token, AttrContainer* field);
   // Removes the field slot of that name (later tokens move down by one); false when none.
