@@ -121,7 +121,8 @@ TEST(WorkspaceFile, DamagedFilesAreRefusedAndTheModelStays) {
     const char* message;
   };
   std::string otherStamp = tree;
-  otherStamp.replace(otherStamp.find("stamp ") + 6, 1, otherStamp[otherStamp.find("stamp ") + 6] == '1' ? "2" : "1");
+  const std::size_t lastDigit = otherStamp.find('\n', otherStamp.find("stamp ")) - 1;
+  otherStamp[lastDigit] = otherStamp[lastDigit] == '1' ? '2' : '1';  // the last digit: still a 64-bit number
   std::string escape = tree;
   escape.replace(escape.find("site.yvws.points"), 16, "../x.yvws.points");
   std::string unknownClass = tree;
