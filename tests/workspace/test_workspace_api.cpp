@@ -1,6 +1,7 @@
 // The workspace API in both settings: opening and closing, scans, path and selections.
 #include <atomic>
 
+#include "attributes/attr.h"
 #include "uzbase/uztime.h"
 #include "uzlib/selection.h"
 #include "wstestsupport.h"
@@ -57,6 +58,28 @@ TEST_F(StandAlone, OpenGivesOwnContextsAndCloseRemovesThem) {
   EXPECT_EQ(contextCount(), before + 1);
   b.reset();  // a stand-alone workspace takes its context along
   EXPECT_EQ(contextCount(), before);
+}
+
+TEST_F(StandAlone, SavedAndReopenedNothingIsLost) {
+  SmartPtr<YVWorkspace> first = YVWorkspace::openWorkspace(path(), appModule());
+  ASSERT_TRUE(first);
+  SmartPtr<ModelContext> context = first->getImpl()->getModelContext();
+  {
+    uZ::AllocMain lock(true, context);
+    auto* note = new uZ::CustAttr<String>(uZ::BaseNode::CreateNew, nullptr);
+    note->setValue(L"checked \"twice\"", nullptr, nullptr);
+    ASSERT_TRUE(scansOf(*context)[0]->addAttribute(note, L"note"));
+  }
+  const String again = String::fromUTF8(dir_.file("again.yvws"));
+  uZ::ModelStorage storage(true);
+  ASSERT_EQ(storage.save(*context, again), uZ::IoOk) << storage.lastError();
+  SmartPtr<YVWorkspace> second = YVWorkspace::openWorkspace(again, appModule());
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->getWorkspacePath(), again);
+  EXPECT_EQ(second->getNumScans(), 2);
+  SmartPtr<ModelContext> reopened = second->getImpl()->getModelContext();
+  EXPECT_EQ(describe(*context), describe(*reopened));
+  EXPECT_TRUE(samePoints(*context, *reopened));
 }
 
 TEST_F(StandAlone, FailedOpensLeaveNoContextBehind) {

@@ -19,23 +19,6 @@ void writeAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Every attribute of every object as text, in walk order.
-std::vector<std::string> describe(ModelContext& context) {
-  uZ::AllocMain lock(true, &context);
-  uZ::CreateObjList all(0, -1);
-  context.root()->classTypeVisitor(all, uZ::Object::Class(), 1);
-  std::vector<std::string> out;
-  for (const auto& o : all.objects()) {
-    for (unsigned t = 0; t < o->getNumAttributes(); ++t) {
-      uZ::Attribute* a = o->getAttribute(t);
-      if (!a) continue;
-      out.push_back(o->getClassType()->getNameString().stringUTF8() + " " + o->getAttrName(t).stringUTF8() + " " +
-                    a->getClassType()->getNameString().stringUTF8() + " = " + a->valueToString().stringUTF8());
-    }
-  }
-  return out;
-}
-
 TEST(WorkspaceFile, SaveAndLoadKeepTreeAttributesAndPointsBitForBit) {
   TempDir dir;
   const std::string path = dir.file("site.yvws");

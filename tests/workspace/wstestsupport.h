@@ -3,11 +3,13 @@
 // a model context made for a test.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
-#include "uzlib/allocmain.h"
 #include "ptxgen.h"
+#include "uzlib/allocmain.h"
 #include "uzlib/models.h"
 #include "uzlib/modelstorage.h"
 #include "uzlib/object.h"
@@ -55,6 +57,37 @@ inline std::vector<SmartPtr<uZ::PtSetObject>> scansOf(ModelContext& context) {
   std::vector<SmartPtr<uZ::PtSetObject>> out;
   for (const auto& o : list.objects()) out.emplace_back(static_cast<uZ::PtSetObject*>(o.get()));
   return out;
+}
+
+// Every attribute of every object as text, in walk order.
+inline std::vector<std::string> describe(ModelContext& context) {
+  uZ::AllocMain lock(true, &context);
+  uZ::CreateObjList all(0, -1);
+  context.root()->classTypeVisitor(all, uZ::Object::Class(), 1);
+  std::vector<std::string> out;
+  for (const auto& o : all.objects()) {
+    for (unsigned t = 0; t < o->getNumAttributes(); ++t) {
+      uZ::Attribute* a = o->getAttribute(t);
+      if (!a) continue;
+      out.push_back(o->getClassType()->getNameString().stringUTF8() + " " + o->getAttrName(t).stringUTF8() + " " +
+                    a->getClassType()->getNameString().stringUTF8() + " = " + a->valueToString().stringUTF8());
+    }
+  }
+  return out;
+}
+
+// Whether two contexts hold the same scans with the same records, byte for byte.
+inline bool samePoints(ModelContext& a, ModelContext& b) {
+  const auto sa = scansOf(a), sb = scansOf(b);
+  if (sa.size() != sb.size()) return false;
+  for (std::size_t i = 0; i < sa.size(); ++i) {
+    SmartPtr<uZ::PointSet> x = sa[i]->getPointSet(), y = sb[i]->getPointSet();
+    if (x->getNumCols() != y->getNumCols() || x->getNumRows() != y->getNumRows()) return false;
+    if (std::memcmp(x->getTransformation().m, y->getTransformation().m, sizeof(double) * 16) != 0) return false;
+    if (std::memcmp(x->getPointData().bytes(), y->getPointData().bytes(), x->getNumPoints() * uZ::ScanRecord::Bytes) != 0)
+      return false;
+  }
+  return true;
 }
 
 // A workspace file with two generated scans (one with colour), saved at path.
