@@ -41,12 +41,18 @@ bool PointData::tryLock(int type) {
 }
 
 void PointData::unlock(int type) {
+  std::unique_ptr<std::uint8_t[]> freed;  // let go of after the mutex
   {
     std::lock_guard<std::mutex> guard(lock_);
     if (type == ExclusiveLock) {
       writer_ = false;
     } else if (readers_ > 0) {
       --readers_;
+    }
+    if (unloadPending_ && readers_ == 0 && !writer_) {
+      freed = std::move(records_);
+      loaded_.store(false, std::memory_order_release);
+      unloadPending_ = false;
     }
   }
   released_.notify_all();
@@ -66,6 +72,11 @@ int PointData::readBack(const Backing& backing, std::unique_ptr<std::uint8_t[]>&
 }
 
 int PointData::load(std::int64_t) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    unloadPending_ = false;  // still in memory: keep it
+    if (isLoaded()) return IoOk;
+  }
   lock(ExclusiveLock);
   int code = IoOk;
   if (!isLoaded()) {
@@ -84,18 +95,19 @@ int PointData::load(std::int64_t) {
 }
 
 int PointData::unload(int) {
-  lock(ExclusiveLock);
-  int code = IoOk;
-  if (isLoaded()) {
-    if (getBacking().path.empty()) {
-      code = IoFailed;  // the only copy of the points: keep them
-    } else {
-      records_.reset();
-      loaded_.store(false, std::memory_order_release);
-    }
+  std::unique_ptr<std::uint8_t[]> freed;  // let go of after the mutex
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!isLoaded()) return IoOk;
+  if (backing_.path.empty()) return IoFailed;  // the only copy of the points: keep them
+  if (writer_ || readers_ > 0) {
+    // A holder still reads them (also the caller itself, as an iterator that moves on does):
+    // they go when the last holder lets go.
+    unloadPending_ = true;
+    return IoOk;
   }
-  unlock(ExclusiveLock);
-  return code;
+  freed = std::move(records_);
+  loaded_.store(false, std::memory_order_release);
+  return IoOk;
 }
 
 void PointData::adopt(std::unique_ptr<std::uint8_t[]> records) {

@@ -72,6 +72,8 @@ class UZ_API PointData : public BaseNode {
   // a scan is always loaded whole). IoOk when loaded already.
   int load(std::int64_t count);
   // Drops the records; IoFailed (records kept) when there is no backing to reload from.
+  // While a lock is held (also by the caller) they go when the last holder lets go, and
+  // a load before that keeps them.
   int unload(int flags);
 
   // Takes records made elsewhere (an import): getNumPoints() * 18 bytes, row by row.
@@ -97,6 +99,7 @@ class UZ_API PointData : public BaseNode {
   std::condition_variable released_;
   int readers_ = 0;
   bool writer_ = false;
+  bool unloadPending_ = false;
   Backing backing_;
 };
 

@@ -85,6 +85,28 @@ TEST(WorkspaceFile, ImportedPointsStayUntilSavedSomewhere) {
   EXPECT_EQ(scan->load(-1), uZ::IoOk);
 }
 
+TEST(WorkspaceFile, UnloadUnderAReadLockWaitsForTheHolderWithoutBlocking) {
+  TempDir dir;
+  const std::string path = dir.file("site.yvws");
+  makeWorkspace(dir, path);
+  OwnContext context;
+  ASSERT_TRUE(uZ::ModelStorage(true, context.get()).load(String::fromUTF8(path), false, false, -1));
+  uZ::PointData& data = scansOf(*context)[0]->getPointSet()->getPointData();
+  // A reader that moves on to the next scan unloads this one while it still holds it.
+  data.lock(uZ::PointData::SharedLock);
+  EXPECT_EQ(data.unload(0), uZ::IoOk);
+  EXPECT_TRUE(data.isLoaded());  // still read
+  data.unlock(uZ::PointData::SharedLock);
+  EXPECT_FALSE(data.isLoaded());
+  // A load before the holder let go keeps the points.
+  EXPECT_EQ(data.load(-1), uZ::IoOk);
+  data.lock(uZ::PointData::SharedLock);
+  EXPECT_EQ(data.unload(0), uZ::IoOk);
+  EXPECT_EQ(data.load(-1), uZ::IoOk);
+  data.unlock(uZ::PointData::SharedLock);
+  EXPECT_TRUE(data.isLoaded());
+}
+
 TEST(WorkspaceFile, DamagedFilesAreRefusedAndTheModelStays) {
   TempDir dir;
   const std::string path = dir.file("site.yvws");
