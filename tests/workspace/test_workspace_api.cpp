@@ -150,6 +150,7 @@ class HostApp : public uZ::AppInterface {
  public:
   explicit HostApp(SmartPtr<YVAppHost::YVAppHostImpl> host) : host_(std::move(host)) { setAppType(AppTypeHost); }
   int openDocumentFile(const wchar_t* path) override {
+    ++opens;
     uZ::Models* models = uZ::Models::instance();
     const int id = models->newContext(L"host", true, false, 0);
     SmartPtr<ModelContext> context = models->context(id);
@@ -171,6 +172,7 @@ class HostApp : public uZ::AppInterface {
     return 0;
   }
   std::vector<int> ids;
+  int opens = 0;
   int closes = 0;
 
  private:
@@ -210,6 +212,7 @@ TEST_F(InsideHost, OpenGivesTheHostsWorkspaceObject) {
   EXPECT_EQ(ws, host_->getWorkspace());
   EXPECT_EQ(ws->getNumScans(), 2);
   EXPECT_FALSE(YVWorkspace::openWorkspace(String::fromUTF8(dir_.file("none.yvws")), appModule()));
+  EXPECT_EQ(app_->opens, 1);  // a file that does not exist never reaches the host
   YVWorkspace::YVWorkspaceImpl::setAppHostLookup(nullptr);  // no app host known for the module
   EXPECT_FALSE(YVWorkspace::openWorkspace(path(), appModule()));
 }
