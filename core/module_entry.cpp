@@ -26,6 +26,7 @@
 #include "yvkeyevent.h"
 #include "yvmouseevent.h"
 #include "yvmousewheelevent.h"
+#include "yvpointselection.h"
 #include "yvtask.h"
 #include "yvtaskevent.h"
 #include "yvvaluetypes.h"
@@ -97,7 +98,9 @@ void step6_classDescriptors() {
   //  clean-up to register.)
   YV_1_1::YVEventDispatcher::Class();
   YV_1_1::YVEventDispatcher::YVEventDispatcherImpl::Class();
-  // YVPointCloud, YVPointSelection, YVScan
+  // YVPointCloud
+  YV_1_1::YVPointSelection::Class();
+  // YVScan
   YV_1_1::YVView::Class();
   YV_1_1::YVView3d::Class();
   YV_1_1::YVView3d::YVView3dImpl::Class();

@@ -50,6 +50,10 @@ void AppInterface::cleanUp() {
   lifecycle(LifecycleOp::CleanUp);
 }
 
+int AppInterface::openDocumentFile(const wchar_t*) { return 1; }
+
+int AppInterface::closeWorkspace() { return 1; }
+
 void AppInterface::setStatusText(const String& text) { statusText_.set(text); }
 
 SmartPtr<DelayedAppInterfaceOperations> AppInterface::getDelayedOperations() { return delayedOperations_.get(); }

@@ -44,6 +44,11 @@ class UZ_API AppInterface : public AttrContainer {
   virtual void cleanUp();
   // The text of the status line.
   virtual void setStatusText(const String& text);
+  // Opens a workspace file as the application's workspace (it becomes the current model
+  // context) and answers a framework result code; the base opens nothing and answers 1.
+  virtual int openDocumentFile(const wchar_t* path);
+  // Closes the application's current workspace; the base closes nothing and answers 1.
+  virtual int closeWorkspace();
 
   // The application's UI queue (null when it has none). The host sets one up over its UI
   // thread.
