@@ -371,16 +371,14 @@ bool String::extract(T& value) {
     ++i;
     while (i < len && isWhite(s[i])) ++i;
   }
-  char buf[128];
-  std::size_t n = 0;
-  while (i + n < len && n < sizeof buf && isNumberChar(s[i + n])) {
-    buf[n] = static_cast<char>(s[i + n]);
-    ++n;
-  }
+  // The whole run of number characters: a cut token would read as another number.
+  std::string token;
+  while (i + token.size() < len && isNumberChar(s[i + token.size()])) token.push_back(static_cast<char>(s[i + token.size()]));
+  const std::size_t n = token.size();
   // from_chars takes no leading '+'.
-  std::size_t skip = (n > 1 && buf[0] == '+' && buf[1] != '-' && buf[1] != '+') ? 1 : 0;
+  std::size_t skip = (n > 1 && token[0] == '+' && token[1] != '-' && token[1] != '+') ? 1 : 0;
   std::size_t used = 0;
-  if (!parseNumber(buf + skip, buf + n, value, used)) return false;
+  if (!parseNumber(token.data() + skip, token.data() + n, value, used)) return false;
   removeFront(i + skip + used);
   return true;
 }

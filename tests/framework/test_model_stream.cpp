@@ -121,6 +121,13 @@ TEST(ModelStream, UndecodableValuesFailTheStreamAndReadAsTheDefault) {
     EXPECT_EQ(get<int>(text, &ok), 0);
     EXPECT_FALSE(ok);
   }
+  {  // a number token is read up to 128 characters, and refused past them
+    bool ok = false;
+    EXPECT_EQ(get<int>(std::string(126, '0') + "42", &ok), 42);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(get<int>(std::string(127, '0') + "42", &ok), 0);
+    EXPECT_FALSE(ok);
+  }
   for (const char* text : {"{ 1 2", "1 2 }", "{ 1 , 2 }", "{ \"a\" }", "{ 1 { 2 } }"}) {
     SCOPED_TRACE(text);
     bool ok = true;

@@ -123,6 +123,47 @@ TEST(String, ScalarExtraction) {
   EXPECT_FALSE(empty.extract(ui));
 }
 
+// A number is read whole however long its text is, or not at all; never cut into another value.
+TEST(String, LongNumbersReadWholeOrNotAtAll) {
+  const std::wstring zeros(200, L'0');
+  struct Case {
+    std::wstring text;
+    bool ok;
+    double expected;  // compared for doubles and ints alike
+    bool asInt;
+  };
+  const Case cases[] = {
+      {L"1" + zeros, true, 1e200, false},
+      {zeros + L"42", true, 42, true},
+      {zeros + L"42", true, 42, false},
+      {L"-" + zeros + L"7 8", true, -7, true},
+      {L"0." + zeros + L"1", true, 1e-201, false},
+      {L"1" + zeros, false, 0, true},  // out of range for int: refused, not a part of it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(String(c.text).stringUTF8().substr(0, 12) + "... as " + (c.asInt ? "int" : "double"));
+    String text(c.text);
+    bool ok = false;
+    double got = 0;
+    if (c.asInt) {
+      int v = 5;
+      ok = text.extract(v);
+      got = v;
+    } else {
+      double v = 5;
+      ok = text.extract(v);
+      got = v;
+    }
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(got, c.ok ? c.expected : 5);
+    if (ok) {
+      EXPECT_TRUE(text.isEmpty() || text.view() == L" 8") << text.stringUTF8().substr(0, 20);
+    } else {
+      EXPECT_EQ(text.view(), c.text);
+    }
+  }
+}
+
 TEST(String, ItemAndCharacterExtraction) {
   String t(L"  \"a b\\\"c\" word {");
   String item;
