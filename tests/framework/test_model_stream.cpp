@@ -91,6 +91,29 @@ TEST(ModelStream, ScopesShareTheReaderOfAStream) {
   EXPECT_EQ(w.getMof(), &w.getWriteContext()->outFormat(os));
 }
 
+// A stream built where a dead one was is a new stream to a context: fresh reader, fresh writer.
+TEST(ModelStream, ContextsTellLaterStreamsApart) {
+  ReadContextBase rc;
+  WriteContextBase wc;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    std::istringstream is("a b");
+    ModelInFormat& imf = rc.inFormat(is);
+    EXPECT_FALSE(imf.started());
+    EXPECT_EQ(imf.nextKeyword().view(), L"a");
+    std::ostringstream os;
+    ModelOutFormat& mof = wc.outFormat(os);
+    EXPECT_EQ(mof.depth(), 0);
+    mof.startBlock(L"open");  // left open
+  }
+  // A reader whose stream was refilled starts again; one left where it was goes on.
+  std::istringstream is("a b");
+  rc.inFormat(is).nextKeyword();
+  EXPECT_EQ(rc.inFormat(is).getKeyword().view(), L"a");
+  is.str("c d");
+  EXPECT_FALSE(rc.inFormat(is).started());
+}
+
 TEST(ModelStream, Encodings) {
   EXPECT_EQ(put(1.0 / 3), "0.3333333333333333");
   EXPECT_EQ(put(static_cast<signed char>(-5)), "-5");
