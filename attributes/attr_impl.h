@@ -271,8 +271,12 @@ void Attr<T>::restorePendingCachedAttribute() {
 
 template <class T>
 void Attr<T>::setValue(const T& value, Observer* changer, void* data) {
+  // The value may live in the pending cached attribute that the discard drops: its info (and
+  // with it the cached attribute) is kept until the value is stored.
+  SmartPtr<ObserverInfo> keepCached;
   if (attrvalue::inNotifyMode()) {
     if (!Attribute::isObservingBlocked() && !checkToChange(value, changer, data)) return;
+    if (Attribute::isCachedAttributePending()) keepCached = lookupNotifyInfo(CachedAttributeInfo::Class());
     discardPendingCachedAttribute();
     if (Attribute::isObservingBlocked()) {
       holder->value = value;
