@@ -1,5 +1,7 @@
 #include "yvbase/string.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <cwchar>
@@ -155,23 +157,60 @@ String& String::printf_apply(const wchar_t* format, ...) {
   return *this;
 }
 
+namespace {
+
+// Reads the digits at p into value (saturating); p moves past them.
+std::size_t readCount(const wchar_t*& p) {
+  std::size_t value = 0;
+  for (; *p >= L'0' && *p <= L'9'; ++p) value = value > (std::size_t{1} << 40) ? value : value * 10 + (*p - L'0');
+  return value;
+}
+
+// Whether a width or precision written in the format alone asks for more than the bound: the
+// C library pads such a field in full on every attempt, however small the buffer.
+bool asksTooMuch(const wchar_t* p, std::size_t bound) {
+  while ((p = std::wcschr(p, L'%'))) {
+    ++p;
+    if (*p == L'%') {
+      ++p;
+      continue;
+    }
+    const wchar_t* start = p;
+    if (readCount(p) && *p == L'$') ++p;  // a position, not a width
+    else p = start;
+    while (*p && std::wcschr(L"-+ #0'I", *p)) ++p;
+    if (readCount(p) > bound) return true;
+    if (*p == L'.' && (++p, readCount(p) > bound)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 String& String::vprintf_apply(const wchar_t* format, va_list args) {
+  if (!format || asksTooMuch(format, kMaxFormattedLength)) {
+    *this = NIL;
+    return *this;
+  }
   std::vector<wchar_t> buf(256);
   for (;;) {
     va_list copy;
     va_copy(copy, args);
+    errno = 0;
     const int n = std::vswprintf(buf.data(), buf.size(), format, copy);
+    const int error = errno;
     va_end(copy);
     if (n >= 0 && static_cast<std::size_t>(n) < buf.size()) {
       assign(buf.data(), static_cast<std::size_t>(n));
       return *this;
     }
-    // -1 means the buffer was too small (or a conversion failed): grow, within reason.
-    if (buf.size() >= (1u << 24)) {
-      assign(L"", 0);
+    // -1 means the buffer was too small or a conversion failed; the C library tells the latter
+    // only sometimes (errno), so growing stops at a bound too.
+    if (error != 0 || buf.size() >= kMaxFormattedLength) {
+      *this = NIL;
       return *this;
     }
-    buf.resize(buf.size() * 4);
+    buf.resize(std::min(buf.size() * 4, kMaxFormattedLength));
   }
 }
 

@@ -102,7 +102,11 @@ class UZ_API String {
   bool compareEquality(const String& other) const noexcept;
   bool startsWith(const String& prefix) const noexcept;
 
-  // Replaces the text with the formatted one (swprintf rules: %ls for wide strings).
+  // Replaces the text with the formatted one (swprintf rules: %ls for wide strings). A text
+  // that cannot be formatted (a conversion the locale refuses, a result longer than
+  // kMaxFormattedLength characters, a width or precision in the format above it, a null
+  // format) leaves the text null: isNull() tells the failure from an empty result.
+  static constexpr std::size_t kMaxFormattedLength = std::size_t{1} << 20;
   String& printf_apply(const wchar_t* format, ...);
   String& vprintf_apply(const wchar_t* format, va_list args);
 

@@ -222,4 +222,26 @@ TEST(String, PrintfApply) {
   std::wstring many(5000, L'z');
   longText.printf_apply(L"%ls!", many.c_str());
   EXPECT_EQ(longText.length(), 5001u);
+  String wide;
+  wide.printf_apply(L"%*d", 300000, 7);
+  EXPECT_EQ(wide.length(), 300000u);
+}
+
+// A text that cannot be formatted leaves the text null, told apart from an empty result.
+TEST(String, PrintfApplyFailuresLeaveTheTextNull) {
+  String empty(L"old");
+  empty.printf_apply(L"%ls", L"");
+  EXPECT_FALSE(empty.isNull());
+  EXPECT_TRUE(empty.isEmpty());
+  String tooWide(L"old");
+  tooWide.printf_apply(L"%*d", static_cast<int>(String::kMaxFormattedLength) + 1, 1);
+  EXPECT_TRUE(tooWide.isNull());
+  for (const wchar_t* format : {L"%100000000d", L"%.100000000f", L"%1$100000000d", L"%-099999999999999999999d"}) {
+    String huge(L"old");
+    huge.printf_apply(format, 1);
+    EXPECT_TRUE(huge.isNull()) << String(format).stringUTF8();
+  }
+  String refused(L"old");
+  refused.printf_apply(L"%s", "\xFF\xFE");  // no character in the classic locale
+  EXPECT_TRUE(refused.isNull());
 }
