@@ -1,7 +1,9 @@
 // The model stream: keyword reader and writer, scopes, and the value encodings.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -135,6 +137,10 @@ TEST(ModelStream, Encodings) {
   EXPECT_EQ(get<std::set<String>>("{ \"b\" \"a\" \"b\" }").size(), 2u);
   const double nan = get<double>("-nan");
   EXPECT_TRUE(std::isnan(nan) && std::signbit(nan));
+  const double payload = std::bit_cast<double>(std::uint64_t{0x7FF4000000000123});  // signalling, with a payload
+  EXPECT_EQ(put(payload), "nan(0x4000000000123)");
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(get<double>(put(payload))), 0x7FF4000000000123u);
+  EXPECT_EQ(put(std::vector<double>{payload, 1}), "{ nan(0x4000000000123) 1 }");
 }
 
 TEST(ModelStream, UndecodableValuesFailTheStreamAndReadAsTheDefault) {

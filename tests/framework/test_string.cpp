@@ -86,6 +86,49 @@ TEST(String, NaNReadsBackAsNaN) {
   EXPECT_TRUE(std::isnan(d));
 }
 
+// Every NaN reads back with its own bits: the standard quiet ones as "nan" and "-nan", any
+// other (payload, signalling) in the hex form of its mantissa.
+TEST(String, NaNPayloadsRoundTrip) {
+  struct DoubleCase {
+    std::uint64_t bits;
+    const wchar_t* text;
+  };
+  for (const DoubleCase& c : {DoubleCase{0x7FF8000000000000u, L"nan"}, DoubleCase{0xFFF8000000000000u, L"-nan"},
+                              DoubleCase{0x7FF8000000000001u, L"nan(0x8000000000001)"},
+                              DoubleCase{0xFFF0000000000001u, L"-nan(0x1)"},  // signalling
+                              DoubleCase{0x7FFFFFFFFFFFFFFFu, L"nan(0xfffffffffffff)"}}) {
+    String text;
+    text << std::bit_cast<double>(c.bits);
+    EXPECT_EQ(text.view(), c.text);
+    expectRoundTrip(std::bit_cast<double>(c.bits));
+  }
+  struct FloatCase {
+    std::uint32_t bits;
+    const wchar_t* text;
+  };
+  for (const FloatCase& c : {FloatCase{0x7FC00000u, L"nan"}, FloatCase{0x7FC00001u, L"nan(0x400001)"},
+                             FloatCase{0xFF800001u, L"-nan(0x1)"}}) {
+    String text;
+    text << std::bit_cast<float>(c.bits);
+    EXPECT_EQ(text.view(), c.text);
+    expectRoundTrip(std::bit_cast<float>(c.bits));
+  }
+  // A mantissa that names no NaN of the type (zero, too wide) gives the standard quiet NaN,
+  // never bits cut to fit or an infinity.
+  for (const wchar_t* other : {L"nan(0x0)", L"nan(0x10000000000000)"}) {
+    String text(other);
+    double d = 5;
+    if (text.extract(d)) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(d), 0x7FF8000000000000u) << String(other).stringUTF8();
+    }
+  }
+  String wide(L"nan(0x8000000000001)");
+  float f = 5;
+  if (wide.extract(f)) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(f), 0x7FC00000u);
+  }
+}
+
 TEST(String, ScalarTextForms) {
   String a, b, c, d;
   a << static_cast<signed char>(-5);

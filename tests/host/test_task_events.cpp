@@ -65,7 +65,7 @@ struct TaskListener {
 };
 
 // The hand-off rule decides the thread: at once on the adding thread without a current
-// context (or one whose state is below 2); on the context's execution thread; on a new
+// context (or one not yet open); on the context's execution thread; on a new
 // worker when it has none.
 TEST_F(TaskHostTest, ANewTaskArrivesOnceWhereTheHandOffRuleSays) {
   struct Case {
