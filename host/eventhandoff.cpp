@@ -48,7 +48,7 @@ void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sour
   bool async = false;
   if (SmartPtr<uZ::ModelContext> context = models->context(uZ::Models::CurrentContext)) {
     uZ::AllocMain probe(/*write=*/false, context, uZ::AllocMain::Wait::Try);
-    async = probe.isLocked() && context->getState() >= 2;
+    async = probe.isLocked() && context->getState() >= uZ::ModelContext::StateOpen;
   }  // the probe is released here, whatever it found
   if (!async) {
     delivery->call();
