@@ -104,8 +104,9 @@ TEST(ZipReader, AttributesByHost) {
   EXPECT_EQ(info.attributes, kZipAttrArchive | kZipAttrFolder);
 }
 
-// The DOS field is local time (TZ=Europe/Berlin); the UT field, when there, wins.
+// The DOS field is local time; the UT field, when there, wins.
 TEST(ZipReader, TimeStamps) {
+  const yvtest::ScopedTimeZone zone("Europe/Berlin");
   RawEntry dosOnly = entry("dos.txt", "d");
   dosOnly.dosStamp = static_cast<std::uint32_t>((2021 - 1980) << 9 | 7 << 5 | 1) << 16 | (12 << 11 | 20 << 5 | 15);
   RawEntry withUt = dosOnly;
