@@ -52,6 +52,52 @@ bool ZipStream::readAt(std::uint64_t position, void* data, std::size_t n, std::s
 
 // --- CentralDirectory ---
 
+namespace {
+
+// The record at offset of a directory block of size bytes.
+bool parseRecord(const unsigned char* directory, std::size_t size, std::size_t offset, CentralRecord* r,
+                 std::size_t* next) {
+  if (offset > size || size - offset < kCentralHeaderSize) return false;
+  const unsigned char* p = directory + offset;
+  if (get32(p) != kCentralHeaderSignature) return false;
+  r->versionMadeBy = get16(p + 4);
+  r->flags = get16(p + 8);
+  r->method = get16(p + 10);
+  r->dosStamp = get32(p + 12);
+  r->crc = get32(p + 16);
+  r->compressedSize = get32(p + 20);
+  r->uncompressedSize = get32(p + 24);
+  r->nameLength = get16(p + 28);
+  r->extraLength = get16(p + 30);
+  r->commentLength = get16(p + 32);
+  r->externalAttributes = get32(p + 38);
+  r->localHeaderOffset = get32(p + 42);
+  const std::size_t total = kCentralHeaderSize + r->nameLength + r->extraLength + r->commentLength;
+  if (size - offset < total) return false;
+  r->name = p + kCentralHeaderSize;
+  r->limit = 0;
+  *next = offset + total;
+  return true;
+}
+
+// The offsets of exactly count records that fill the block to its end; false otherwise.
+bool walkDirectory(const unsigned char* directory, std::size_t size, std::uint32_t count,
+                   std::vector<std::size_t>* offsets) {
+  offsets->clear();
+  offsets->reserve(count);
+  std::size_t at = 0;
+  CentralRecord r;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::size_t next = 0;
+    if (!parseRecord(directory, size, at, &r, &next)) return false;
+    offsets->push_back(at);
+    at = next;
+  }
+  return at == size;
+}
+
+}  // namespace
+
 bool CentralDirectory::open(ZipStream& stream) {
   const std::uint64_t start = stream.start();
   const std::uint64_t end = stream.end();
@@ -63,8 +109,9 @@ bool CentralDirectory::open(ZipStream& stream) {
   const std::uint64_t tailStart = end - span;
   if (!stream.readExactly(tailStart, tail.data(), span)) return false;
 
-  // The candidate nearest the end that is consistent wins; a stray signature (in a comment,
-  // say) does not hide the real record.
+  // Candidates are tried from the end; the first whose directory parses whole wins, so end
+  // records planted in a comment neither hide the real one nor pass for it.
+  std::vector<std::size_t> offsets;
   for (std::size_t i = span - kEndRecordSize + 1; i-- > 0;) {
     const unsigned char* e = tail.data() + i;
     if (get32(e) != kEndRecordSignature) continue;
@@ -98,57 +145,77 @@ bool CentralDirectory::open(ZipStream& stream) {
       if (!stream.readExactly(directoryStart, signature, sizeof signature)) return false;
       if (get32(signature) != kCentralHeaderSignature) continue;
     }
-    std::vector<unsigned char> directory(static_cast<std::size_t>(directorySize));
-    if (!stream.readExactly(directoryStart, directory.data(), directory.size())) return false;
+    bool readError = false;
+    const unsigned char* directory = directoryBytes(stream, directoryStart, directorySize, &readError);
+    if (readError) return false;
+    if (!walkDirectory(directory, static_cast<std::size_t>(directorySize), entries, &offsets)) continue;
 
+    // Keep exactly this directory.
+    const auto from = static_cast<std::size_t>(directoryStart - directoryStart_);
+    directory_.erase(directory_.begin() + static_cast<std::ptrdiff_t>(from + directorySize), directory_.end());
+    directory_.erase(directory_.begin(), directory_.begin() + static_cast<std::ptrdiff_t>(from));
+    directory_.shrink_to_fit();
+    directoryStart_ = directoryStart;
     count_ = entries;
     bytesBefore_ = bytesBefore;
-    directory_ = std::move(directory);
-    recordOffsets_.clear();
-    if (count_ > 0) recordOffsets_.push_back(0);
+    recordOffsets_ = std::move(offsets);
+    findLimits(directoryStart);
     return true;
   }
+  directory_.clear();
   return false;
 }
 
-bool CentralDirectory::parseAt(std::size_t offset, CentralRecord* r, std::size_t* next) const {
-  if (offset > directory_.size() || directory_.size() - offset < kCentralHeaderSize) return false;
-  const unsigned char* p = directory_.data() + offset;
-  if (get32(p) != kCentralHeaderSignature) return false;
-  r->versionMadeBy = get16(p + 4);
-  r->flags = get16(p + 8);
-  r->method = get16(p + 10);
-  r->dosStamp = get32(p + 12);
-  r->crc = get32(p + 16);
-  r->compressedSize = get32(p + 20);
-  r->uncompressedSize = get32(p + 24);
-  r->nameLength = get16(p + 28);
-  r->extraLength = get16(p + 30);
-  r->commentLength = get16(p + 32);
-  r->externalAttributes = get32(p + 38);
-  r->localHeaderOffset = get32(p + 42);
-  const std::size_t total = kCentralHeaderSize + r->nameLength + r->extraLength + r->commentLength;
-  if (directory_.size() - offset < total) return false;
-  r->name = p + kCentralHeaderSize;
-  *next = offset + total;
-  return true;
+const unsigned char* CentralDirectory::directoryBytes(ZipStream& stream, std::uint64_t start, std::uint64_t size,
+                                                      bool* readError) {
+  // Candidates planted after the real end record mostly name parts of one block.
+  if (start >= directoryStart_ && start - directoryStart_ <= directory_.size() &&
+      size <= directory_.size() - (start - directoryStart_))
+    return directory_.data() + (start - directoryStart_);
+  std::vector<unsigned char> block(static_cast<std::size_t>(size));
+  if (!stream.readExactly(start, block.data(), block.size())) {
+    *readError = true;
+    return nullptr;
+  }
+  directory_ = std::move(block);
+  directoryStart_ = start;
+  return directory_.data();
 }
 
-bool CentralDirectory::record(std::uint32_t index, CentralRecord* out) {
-  if (index >= count_) return false;
+// Each entry's local header and data must end before the next entry's local header (in
+// file order) and before the directory; entries that share a local header get no room at
+// all. So no byte of the archive is delivered twice.
+void CentralDirectory::findLimits(std::uint64_t directoryStart) {
+  std::vector<std::uint64_t> starts(count_);
   CentralRecord r;
   std::size_t next = 0;
-  while (recordOffsets_.size() <= index) {
-    if (!parseAt(recordOffsets_.back(), &r, &next)) return false;
-    recordOffsets_.push_back(next);
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    parseRecord(directory_.data(), directory_.size(), recordOffsets_[i], &r, &next);
+    starts[i] = r.localHeaderOffset + bytesBefore_;
   }
-  return parseAt(recordOffsets_[index], out, &next);
+  std::vector<std::uint64_t> sorted = starts;
+  std::sort(sorted.begin(), sorted.end());
+  limits_.resize(count_);
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    const auto [first, last] = std::equal_range(sorted.begin(), sorted.end(), starts[i]);
+    const std::uint64_t following = last == sorted.end() ? directoryStart : std::min(*last, directoryStart);
+    limits_[i] = last - first > 1 ? starts[i] : following;
+  }
+}
+
+bool CentralDirectory::record(std::uint32_t index, CentralRecord* out) const {
+  if (index >= count_) return false;
+  std::size_t next = 0;
+  if (!parseRecord(directory_.data(), directory_.size(), recordOffsets_[index], out, &next)) return false;
+  out->limit = limits_[index];
+  return true;
 }
 
 bool CentralDirectory::checkLocalHeader(ZipStream& stream, const CentralRecord& r, LocalHeader* out) const {
   const std::uint64_t position = static_cast<std::uint64_t>(r.localHeaderOffset) + bytesBefore_;
-  unsigned char h[kLocalHeaderSize];
-  if (!stream.readExactly(position, h, sizeof h)) return false;
+  std::vector<unsigned char> header(kLocalHeaderSize + r.nameLength);
+  if (!stream.readExactly(position, header.data(), header.size())) return false;
+  const unsigned char* h = header.data();
   if (get32(h) != kLocalHeaderSignature) return false;
   const std::uint16_t flags = get16(h + 6);
   const std::uint16_t method = get16(h + 8);
@@ -160,11 +227,11 @@ bool CentralDirectory::checkLocalHeader(ZipStream& stream, const CentralRecord& 
     if (compressed != r.compressedSize && compressed != kZip64Mark) return false;
     if (uncompressed != r.uncompressedSize && uncompressed != kZip64Mark) return false;
   }
-  if (get16(h + 26) != r.nameLength) return false;
+  if (get16(h + 26) != r.nameLength || std::memcmp(h + kLocalHeaderSize, r.name, r.nameLength) != 0) return false;
   out->extraLength = get16(h + 28);
   out->extraOffset = position + kLocalHeaderSize + r.nameLength;
   out->contentOffset = out->extraOffset + out->extraLength;
-  return true;
+  return out->contentOffset + r.compressedSize <= r.limit;
 }
 
 // --- EntryReader ---
