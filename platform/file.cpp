@@ -127,7 +127,11 @@ std::unique_ptr<FileHandle> FileHandle::openForRead(const std::string& path) {
 }
 
 std::unique_ptr<FileHandle> FileHandle::create(const std::string& path, bool readOnly) {
-  const int fd = openRegular(path, O_WRONLY | O_CREAT, readOnly ? 0444 : 0666, true);
+  const mode_t mode = readOnly ? 0444 : 0666;
+  // A file made here is empty: truncating it as well nearly doubles the cost of making
+  // many small files on some file systems. Only an existing file is truncated.
+  int fd = openRegular(path, O_WRONLY | O_CREAT | O_EXCL, mode, false);
+  if (fd < 0 && errno == EEXIST) fd = openRegular(path, O_WRONLY | O_CREAT, mode, true);
   return fd < 0 ? nullptr : std::unique_ptr<FileHandle>(new FileHandle(fd, true));
 }
 

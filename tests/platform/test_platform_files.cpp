@@ -1,8 +1,10 @@
 // The platform's file, time and random primitives (the ZIP code stands on them).
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -64,7 +66,38 @@ FILETIME utcTicks(int y, int mo, int d, int h, int mi, int s) {
   return ft;
 }
 
+std::atomic<int> gTruncations{0};
+
 }  // namespace
+
+// Counts the process's truncations on the way to the C library's ftruncate.
+extern "C" __attribute__((visibility("default"))) int ftruncate(int fd, off_t length) {
+  using Truncate = int (*)(int, off_t);
+  static const auto next = reinterpret_cast<Truncate>(dlsym(RTLD_NEXT, "ftruncate"));
+  ++gTruncations;
+  return next(fd, length);
+}
+
+// create truncates a file that exists and leaves a file it has just made alone (a second
+// truncation costs nearly as much as the creation).
+TEST(PlatformFile, CreateTruncatesOnlyExistingFiles) {
+  TempFolder tmp;
+  const std::string path = tmp / "f.txt";
+  int before = gTruncations;
+  auto made = FileHandle::create(path);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(gTruncations, before);
+  ASSERT_TRUE(made->write("old content", 11));
+  ASSERT_TRUE(made->close());
+
+  before = gTruncations;
+  auto again = FileHandle::create(path, true);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(gTruncations, before + 1);
+  ASSERT_TRUE(again->write("new", 3));
+  ASSERT_TRUE(again->close());
+  EXPECT_EQ(readFile(path), bytesOf("new"));
+}
 
 TEST(PlatformFile, RefusesFoldersFifosAndDevicesAsSources) {
   TempFolder tmp;
