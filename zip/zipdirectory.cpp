@@ -3,16 +3,6 @@
 #include <algorithm>
 
 namespace yvzip::detail {
-namespace {
-
-constexpr std::size_t kZip64EndRecordSize = 56;
-constexpr std::size_t kZip64LocatorSize = 20;
-constexpr std::uint16_t kFlagEncrypted = 0x0001;
-constexpr std::uint16_t kFlagDescriptor = 0x0008;
-// A local size of all ones marks a ZIP64 size in the extra field (streaming writers).
-constexpr std::uint32_t kZip64Mark = 0xFFFFFFFF;
-
-}  // namespace
 
 // --- ZipStream ---
 
@@ -60,18 +50,19 @@ bool parseRecord(const unsigned char* directory, std::size_t size, std::size_t o
   if (offset > size || size - offset < kCentralHeaderSize) return false;
   const unsigned char* p = directory + offset;
   if (get32(p) != kCentralHeaderSignature) return false;
-  r->versionMadeBy = get16(p + 4);
-  r->flags = get16(p + 8);
-  r->method = get16(p + 10);
-  r->dosStamp = get32(p + 12);
-  r->crc = get32(p + 16);
-  r->compressedSize = get32(p + 20);
-  r->uncompressedSize = get32(p + 24);
-  r->nameLength = get16(p + 28);
-  r->extraLength = get16(p + 30);
-  r->commentLength = get16(p + 32);
-  r->externalAttributes = get32(p + 38);
-  r->localHeaderOffset = get32(p + 42);
+  constexpr const HeaderFields& f = kCentralFields;
+  r->versionMadeBy = get16(p + kCentralVersionMadeBy);
+  r->flags = get16(p + f.flags);
+  r->method = get16(p + f.method);
+  r->dosStamp = get32(p + f.dosStamp);
+  r->crc = get32(p + f.crc);
+  r->compressedSize = get32(p + f.compressedSize);
+  r->uncompressedSize = get32(p + f.uncompressedSize);
+  r->nameLength = get16(p + f.nameLength);
+  r->extraLength = get16(p + f.extraLength);
+  r->commentLength = get16(p + kCentralCommentLength);
+  r->externalAttributes = get32(p + kCentralExternalAttributes);
+  r->localHeaderOffset = get32(p + kCentralLocalHeaderOffset);
   const std::size_t total = kCentralHeaderSize + r->nameLength + r->extraLength + r->commentLength;
   if (size - offset < total) return false;
   r->name = p + kCentralHeaderSize;
@@ -115,12 +106,12 @@ bool CentralDirectory::open(ZipStream& stream) {
   for (std::size_t i = span - kEndRecordSize + 1; i-- > 0;) {
     const unsigned char* e = tail.data() + i;
     if (get32(e) != kEndRecordSignature) continue;
-    const std::uint16_t disk = get16(e + 4);
-    const std::uint16_t directoryDisk = get16(e + 6);
-    const std::uint16_t entriesHere = get16(e + 8);
-    const std::uint16_t entries = get16(e + 10);
-    const std::uint64_t directorySize = get32(e + 12);
-    const std::uint64_t directoryOffset = get32(e + 16);
+    const std::uint16_t disk = get16(e + kEndDisk);
+    const std::uint16_t directoryDisk = get16(e + kEndDirectoryDisk);
+    const std::uint16_t entriesHere = get16(e + kEndEntriesHere);
+    const std::uint16_t entries = get16(e + kEndEntries);
+    const std::uint64_t directorySize = get32(e + kEndDirectorySize);
+    const std::uint64_t directoryOffset = get32(e + kEndDirectoryOffset);
     if (disk != 0 || directoryDisk != 0 || entriesHere != entries) continue;
     const std::uint64_t position = tailStart + i;
 
@@ -216,19 +207,22 @@ bool CentralDirectory::checkLocalHeader(ZipStream& stream, const CentralRecord& 
   std::vector<unsigned char> header(kLocalHeaderSize + r.nameLength);
   if (!stream.readExactly(position, header.data(), header.size())) return false;
   const unsigned char* h = header.data();
+  constexpr const HeaderFields& f = kLocalFields;
   if (get32(h) != kLocalHeaderSignature) return false;
-  const std::uint16_t flags = get16(h + 6);
-  const std::uint16_t method = get16(h + 8);
-  if (method != r.method || (method != 0 && method != 8)) return false;
+  const std::uint16_t flags = get16(h + f.flags);
+  const std::uint16_t method = get16(h + f.method);
+  if (method != r.method || (method != kMethodStored && method != kMethodDeflated)) return false;
   if ((flags & kFlagDescriptor) == 0) {
-    const std::uint32_t compressed = get32(h + 18);
-    const std::uint32_t uncompressed = get32(h + 22);
-    if (get32(h + 14) != r.crc) return false;
-    if (compressed != r.compressedSize && compressed != kZip64Mark) return false;
-    if (uncompressed != r.uncompressedSize && uncompressed != kZip64Mark) return false;
+    // Streaming writers mark ZIP64 sizes with all ones; the central record has the real ones.
+    const std::uint32_t compressed = get32(h + f.compressedSize);
+    const std::uint32_t uncompressed = get32(h + f.uncompressedSize);
+    if (get32(h + f.crc) != r.crc) return false;
+    if (compressed != r.compressedSize && compressed != kAllOnesSize) return false;
+    if (uncompressed != r.uncompressedSize && uncompressed != kAllOnesSize) return false;
   }
-  if (get16(h + 26) != r.nameLength || std::memcmp(h + kLocalHeaderSize, r.name, r.nameLength) != 0) return false;
-  out->extraLength = get16(h + 28);
+  if (get16(h + f.nameLength) != r.nameLength || std::memcmp(h + kLocalHeaderSize, r.name, r.nameLength) != 0)
+    return false;
+  out->extraLength = get16(h + f.extraLength);
   out->extraOffset = position + kLocalHeaderSize + r.nameLength;
   out->contentOffset = out->extraOffset + out->extraLength;
   return out->contentOffset + r.compressedSize <= r.limit;
@@ -250,7 +244,7 @@ bool EntryReader::open(ZipStream& stream, const CentralRecord& r, const LocalHea
   crc_ = 0;
   expectedCrc_ = r.crc;
   method_ = r.method;
-  if (method_ == 8) {
+  if (method_ == kMethodDeflated) {
     if (inflateInit2(&inflate_, -MAX_WBITS) != Z_OK) return false;
     inflateReady_ = true;
   }
@@ -309,7 +303,7 @@ ReadStatus EntryReader::read(unsigned char* out, std::size_t length, std::size_t
       break;
     }
     const std::size_t avail = inputLen_ - inputPos_;
-    if (method_ == 0) {
+    if (method_ == kMethodStored) {
       if (avail == 0) {  // the stored data ends before the declared size
         status = ReadStatus::Corrupt;
         break;
