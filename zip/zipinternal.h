@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "platform/littleendian.h"
 #include "zip/ziparchive.h"
@@ -85,6 +86,17 @@ inline void put32(unsigned char* p, std::uint32_t v) {
   p[1] = static_cast<unsigned char>(v >> 8);
   p[2] = static_cast<unsigned char>(v >> 16);
   p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+// Runs the body of an API call: a failed allocation anywhere below it becomes ZR_NOALLOC
+// rather than an exception through the C-style API. Each entry point runs through here.
+template <typename Body>
+ZipResult guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return ZR_NOALLOC;
+  }
 }
 
 void setWriterResult(ZipResult r);

@@ -31,6 +31,8 @@ class ZipSink {
   // The block of a memory archive, else null.
   unsigned char* memory() const { return memory_; }
 
+  // Makes room for encrypting before the first entry: no write allocates.
+  void prepareEncryption() { encryptionBuffer_.resize(kBufferSize); }
   // Encrypts what is written from here on with keys from password, until stopEncryption.
   void startEncryption(const std::string& password);
   void stopEncryption() { encrypting_ = false; }

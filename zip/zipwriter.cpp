@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -61,6 +60,7 @@ class ZipArchiveWriter {
  private:
   void describeEntry(bool encrypted, EntryRecord* rec) const;
   bool writeContent(unsigned char* encryptionHeader, EntryRecord* rec);
+  bool prepareDeflate();
   bool writeStored(std::uint64_t* dataBytes);
   bool writeDeflated(std::uint64_t* dataBytes);
   bool finishEntry(bool encrypted, std::uint32_t headerCompressedSize, EntryRecord* rec);
@@ -80,6 +80,7 @@ class ZipArchiveWriter {
 
 ZipResult ZipArchiveWriter::create(void* target, std::uint32_t length, ZipSourceKind kind, const char* password) {
   if (password != nullptr) password_ = password;
+  if (!password_.empty()) sink_.prepareEncryption();
   return sink_.open(target, length, kind);
 }
 
@@ -92,6 +93,10 @@ ZipResult ZipArchiveWriter::add(const wchar_t* name, const void* source, std::ui
   if (r != ZR_OK) return r;
   if (entries_.size() >= kMaxEntries) return ZR_WRITE;  // the end record counts 16 bits
   rec.method = (folder || storedExtension(rec.name)) ? kMethodStored : kMethodDeflated;
+  // What the entry needs is allocated before its first byte is written, so that running
+  // out of memory leaves no trace.
+  if (entries_.size() == entries_.capacity()) entries_.reserve(std::max<std::size_t>(16, 2 * entries_.size()));
+  if (rec.method == kMethodDeflated && !prepareDeflate()) return ZR_NOALLOC;
 
   // Refusals up to here leave no trace.
   const bool encrypted = !password_.empty() && !folder;
@@ -177,13 +182,14 @@ bool ZipArchiveWriter::writeStored(std::uint64_t* dataBytes) {
   }
 }
 
+// A deflate stream at level 8, made once and reset for each entry.
+bool ZipArchiveWriter::prepareDeflate() {
+  if (deflateReady_) return deflateReset(&deflate_) == Z_OK;
+  deflateReady_ = deflateInit2(&deflate_, 8, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  return deflateReady_;
+}
+
 bool ZipArchiveWriter::writeDeflated(std::uint64_t* dataBytes) {
-  if (!deflateReady_) {
-    if (deflateInit2(&deflate_, 8, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-    deflateReady_ = true;
-  } else if (deflateReset(&deflate_) != Z_OK) {
-    return false;
-  }
   int flush = Z_NO_FLUSH;
   do {
     std::size_t got = 0;
@@ -273,24 +279,30 @@ ZipResult finish(ZipResult r) {
   return r;
 }
 
+// Runs body on the handle's writer, guarded; the result becomes the last writer result.
+template <typename Body>
+ZipResult onWriter(ZipArchiveHandle* handle, Body body) {
+  ZipResult r = ZR_OK;
+  ZipArchiveWriter* w = writerOf(handle, &r);
+  if (w != nullptr) r = guarded([&] { return body(*w); });
+  return finish(r);
+}
+
 }  // namespace
 
 namespace writer {
 
 ZipArchiveHandle* createArchiveFrom(void* target, std::uint32_t length, ZipSourceKind kind, const char* password) {
-  auto* w = new (std::nothrow) ZipArchiveWriter();
-  if (w == nullptr) {
-    setWriterResult(ZR_NOALLOC);
-    return nullptr;
-  }
-  ZipResult r = w->create(target, length, kind, password);
   ZipArchiveHandle* handle = nullptr;
-  if (r == ZR_OK) {
-    handle = new (std::nothrow) ZipArchiveHandle{kZipWriterHandle, w};
-    if (handle == nullptr) r = ZR_NOALLOC;
-  }
-  if (r != ZR_OK) delete w;  // no close: that would end an archive on the target
-  setWriterResult(r);
+  finish(guarded([&] {
+    auto w = std::make_unique<ZipArchiveWriter>();
+    // On a refusal the writer goes without close: that would end an archive on the target.
+    const ZipResult r = w->create(target, length, kind, password);
+    if (r != ZR_OK) return r;
+    handle = new ZipArchiveHandle{kZipWriterHandle, w.get()};
+    w.release();
+    return ZR_OK;
+  }));
   return handle;
 }
 
@@ -300,10 +312,7 @@ ZipArchiveHandle* createArchive(const wchar_t* fileName, const char* password) {
 
 ZipResult addEntry(ZipArchiveHandle* handle, const wchar_t* name, const void* source, std::uint32_t length,
                    ZipSourceKind kind) {
-  ZipResult r = ZR_OK;
-  ZipArchiveWriter* w = writerOf(handle, &r);
-  if (w == nullptr) return finish(r);
-  return finish(w->add(name, source, length, kind));
+  return onWriter(handle, [&](ZipArchiveWriter& w) { return w.add(name, source, length, kind); });
 }
 
 ZipResult addFile(ZipArchiveHandle* handle, const wchar_t* name, const wchar_t* sourcePath) {
@@ -327,24 +336,18 @@ ZipResult addHandle(ZipArchiveHandle* handle, const wchar_t* name, HANDLE source
 }
 
 ZipResult getMemory(ZipArchiveHandle* handle, void** block, std::uint32_t* length) {
-  ZipResult r = ZR_OK;
-  ZipArchiveWriter* w = writerOf(handle, &r);
-  if (w == nullptr) {
-    if (block) *block = nullptr;
-    if (length) *length = 0;
-    return finish(r);
-  }
-  return finish(w->getMemory(block, length));
+  if (block) *block = nullptr;
+  if (length) *length = 0;
+  return onWriter(handle, [&](ZipArchiveWriter& w) { return w.getMemory(block, length); });
 }
 
 ZipResult closeArchive(ZipArchiveHandle* handle) {
-  ZipResult r = ZR_OK;
-  ZipArchiveWriter* w = writerOf(handle, &r);
-  if (w == nullptr) return finish(r);
-  r = w->close();
-  delete w;
-  delete handle;
-  return finish(r);
+  return onWriter(handle, [&](ZipArchiveWriter& w) {
+    const ZipResult r = w.close();
+    delete &w;
+    delete handle;
+    return r;
+  });
 }
 
 bool isWriterHandle(const ZipArchiveHandle* handle) { return handle != nullptr && handle->kind == kZipWriterHandle; }
