@@ -172,7 +172,8 @@ struct SmallFiles {
     for (int i = 0; i < 2000; ++i) {
       const Bytes content = text(1024 + (i * 1543) % 3072, 5000 + i);
       const std::string name = "d" + std::to_string(i % 20) + "/f" + std::to_string(i) + ".txt";
-      writer::addMemory(h, yvplatform::fromUtf8(name).c_str(), content.data(), static_cast<std::uint32_t>(content.size()));
+      writer::addMemory(h, yvplatform::fromUtf8(name).c_str(), content.data(),
+                        static_cast<std::uint32_t>(content.size()));
       total += content.size();
     }
     writer::closeArchive(h);

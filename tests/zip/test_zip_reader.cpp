@@ -393,11 +393,12 @@ namespace {
 // An archive of one entry (without comment) whose central record is repeated times times.
 Bytes repeatRecord(const Bytes& archive, int times) {
   const std::size_t end = archive.size() - 22;
-  const std::size_t at = get32(archive, end + 16), size = get32(archive, end + 12);
-  Bytes out(archive.begin(), archive.begin() + static_cast<long>(at));
-  for (int i = 0; i < times; ++i) out.insert(out.end(), archive.begin() + static_cast<long>(at), archive.begin() + static_cast<long>(at + size));
+  const auto at = static_cast<long>(get32(archive, end + 16)), size = static_cast<long>(get32(archive, end + 12));
+  Bytes out(archive.begin(), archive.begin() + at);
+  for (int i = 0; i < times; ++i) out.insert(out.end(), archive.begin() + at, archive.begin() + at + size);
   Bytes record(archive.begin() + static_cast<long>(end), archive.end());
-  record[8] = record[10] = static_cast<unsigned char>(times), record[9] = record[11] = static_cast<unsigned char>(times >> 8);
+  record[8] = record[10] = static_cast<unsigned char>(times);
+  record[9] = record[11] = static_cast<unsigned char>(times >> 8);
   set32(record, 12, static_cast<std::uint32_t>(size * times));
   out.insert(out.end(), record.begin(), record.end());
   return out;
@@ -424,7 +425,8 @@ TEST(ZipReader, OverlappingEntries) {
     std::vector<ZipResult> expected;
   };
   const Case cases[] = {
-      {"records sharing one local header", repeatRecord(rawArchive({zeros}), 200), std::vector<ZipResult>(200, ZR_CORRUPT)},
+      {"records sharing one local header", repeatRecord(rawArchive({zeros}), 200),
+       std::vector<ZipResult>(200, ZR_CORRUPT)},
       {"local name other than the central one", otherLocalName, {ZR_CORRUPT, ZR_OK}},
       {"data into the next local header", rawArchive({longA, entry("b.txt", "beta")}), {ZR_CORRUPT, ZR_OK}},
       {"data into the directory", rawArchive({entry("a.txt", "alpha"), longB}), {ZR_OK, ZR_CORRUPT}},
