@@ -100,9 +100,14 @@ bool CentralDirectory::open(ZipStream& stream) {
   const std::uint64_t tailStart = end - span;
   if (!stream.readExactly(tailStart, tail.data(), span)) return false;
 
-  // Candidates are tried from the end; the first whose directory parses whole wins, so end
-  // records planted in a comment neither hide the real one nor pass for it.
-  std::vector<std::size_t> offsets;
+  // Candidates nearest the end come first. The first record's signature sorts most out
+  // before any directory is read: a comment can hold thousands of candidates that each
+  // claim most of the archive.
+  struct Candidate {
+    std::uint64_t directoryStart, directorySize, bytesBefore;
+    std::uint16_t entries;
+  };
+  std::vector<Candidate> candidates;
   for (std::size_t i = span - kEndRecordSize + 1; i-- > 0;) {
     const unsigned char* e = tail.data() + i;
     if (get32(e) != kEndRecordSignature) continue;
@@ -125,52 +130,39 @@ bool CentralDirectory::open(ZipStream& stream) {
         directoryEnd = position - sizeof z;
     }
     if (directorySize > directoryEnd - start || directoryOffset > directoryEnd - start - directorySize) continue;
-    const std::uint64_t bytesBefore = directoryEnd - directorySize - directoryOffset;
     const std::uint64_t directoryStart = directoryEnd - directorySize;
-
-    // The first record's signature decides before the whole directory is read: a comment
-    // can hold thousands of candidates that each claim most of the archive.
     if (entries > 0) {
       if (directorySize < kCentralHeaderSize) continue;
       unsigned char signature[4];
       if (!stream.readExactly(directoryStart, signature, sizeof signature)) return false;
       if (get32(signature) != kCentralHeaderSignature) continue;
     }
-    bool readError = false;
-    const unsigned char* directory = directoryBytes(stream, directoryStart, directorySize, &readError);
-    if (readError) return false;
-    if (!walkDirectory(directory, static_cast<std::size_t>(directorySize), entries, &offsets)) continue;
+    candidates.push_back({directoryStart, directorySize, directoryStart - directoryOffset, entries});
+  }
+  if (candidates.empty()) return false;
 
-    // Keep exactly this directory.
-    const auto from = static_cast<std::size_t>(directoryStart - directoryStart_);
-    directory_.erase(directory_.begin() + static_cast<std::ptrdiff_t>(from + directorySize), directory_.end());
-    directory_.erase(directory_.begin(), directory_.begin() + static_cast<std::ptrdiff_t>(from));
-    directory_.shrink_to_fit();
-    directoryStart_ = directoryStart;
-    count_ = entries;
-    bytesBefore_ = bytesBefore;
+  // The first candidate whose directory parses whole wins, so end records planted in a
+  // comment neither hide the real one nor pass for it. One read covers all directories.
+  std::uint64_t low = end, high = start;
+  for (const Candidate& c : candidates) {
+    low = std::min(low, c.directoryStart);
+    high = std::max(high, c.directoryStart + c.directorySize);
+  }
+  std::vector<unsigned char> block(static_cast<std::size_t>(high - low));
+  if (!stream.readExactly(low, block.data(), block.size())) return false;
+  std::vector<std::size_t> offsets;
+  for (const Candidate& c : candidates) {
+    const unsigned char* directory = block.data() + (c.directoryStart - low);
+    const auto size = static_cast<std::size_t>(c.directorySize);
+    if (!walkDirectory(directory, size, c.entries, &offsets)) continue;
+    directory_.assign(directory, directory + size);
+    count_ = c.entries;
+    bytesBefore_ = c.bytesBefore;
     recordOffsets_ = std::move(offsets);
-    findLimits(directoryStart);
+    findLimits(c.directoryStart);
     return true;
   }
-  directory_.clear();
   return false;
-}
-
-const unsigned char* CentralDirectory::directoryBytes(ZipStream& stream, std::uint64_t start, std::uint64_t size,
-                                                      bool* readError) {
-  // Candidates planted after the real end record mostly name parts of one block.
-  if (start >= directoryStart_ && start - directoryStart_ <= directory_.size() &&
-      size <= directory_.size() - (start - directoryStart_))
-    return directory_.data() + (start - directoryStart_);
-  std::vector<unsigned char> block(static_cast<std::size_t>(size));
-  if (!stream.readExactly(start, block.data(), block.size())) {
-    *readError = true;
-    return nullptr;
-  }
-  directory_ = std::move(block);
-  directoryStart_ = start;
-  return directory_.data();
 }
 
 // Each entry's local header and data must end before the next entry's local header (in

@@ -78,14 +78,11 @@ class CentralDirectory {
   bool checkLocalHeader(ZipStream& stream, const CentralRecord& r, LocalHeader* out) const;
 
  private:
-  // The directory block a candidate names, read once for candidates that share it.
-  const unsigned char* directoryBytes(ZipStream& stream, std::uint64_t start, std::uint64_t size, bool* readError);
   void findLimits(std::uint64_t directoryStart);
 
   std::uint32_t count_ = 0;
   std::uint64_t bytesBefore_ = 0;
   std::vector<unsigned char> directory_;
-  std::uint64_t directoryStart_ = 0;        // absolute position of directory_[0]
   std::vector<std::size_t> recordOffsets_;  // in directory_, one per entry
   std::vector<std::uint64_t> limits_;       // one per entry
 };
