@@ -61,6 +61,9 @@ class CDorvu_InterfacesApp : public CDynLinkLibrary, public AppInterface {
   virtual void onInit();
   virtual void onExit();
 
+  // Registered as the framework's application (without a host), it withholds guarded texts.
+  int stringAttrGuardLevel() const override { return 2; }
+
   AppInterface* appInterface() noexcept { return this; }
 
  private:

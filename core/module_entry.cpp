@@ -9,6 +9,9 @@
 #include <atomic>
 #include <new>
 
+#include "attrcontainer/typenamealiases.h"
+#include "apps/appmanifest.h"
+#include "apps/apppackage.h"
 #include "core/interfacesapp.h"
 #include "core/module_globals.h"
 #include "host/taskmanagereventpropagator.h"
@@ -23,6 +26,7 @@
 #include "yvkeyevent.h"
 #include "yvmouseevent.h"
 #include "yvmousewheelevent.h"
+#include "yvpointselection.h"
 #include "yvtask.h"
 #include "yvtaskevent.h"
 #include "yvvaluetypes.h"
@@ -81,7 +85,8 @@ void step4_unitNormalTable() {
 
 void step5_typeNameAliases() {
   // The type-name alias registry: its two maps, then its critical section with spin
-  // count 4000 (attrcontainer/: force the registry's instance here).
+  // count 4000, and the built-in pair.
+  YV_1_1::theTypeNameAliases();
 }
 
 void step6_classDescriptors() {
@@ -93,7 +98,9 @@ void step6_classDescriptors() {
   //  clean-up to register.)
   YV_1_1::YVEventDispatcher::Class();
   YV_1_1::YVEventDispatcher::YVEventDispatcherImpl::Class();
-  // YVPointCloud, YVPointSelection, YVScan
+  // YVPointCloud
+  YV_1_1::YVPointSelection::Class();
+  // YVScan
   YV_1_1::YVView::Class();
   YV_1_1::YVView3d::Class();
   YV_1_1::YVView3d::YVView3dImpl::Class();
@@ -136,6 +143,12 @@ void step9_appManagerStatics() {
   // singleton pointer, the AppManifest key table, the package classes, the package
   // file-name constants ("qpk", "AppManifest.xml", "AppIcon.ico") and the dialog
   // classes (apps/).
+  uZ::AppManifest::Class();
+  uZ::AppManifest::keyTable();
+  uZ::AppPackage::Class();
+  uZ::AppPackage::getAppFileExtension();
+  uZ::AppPackage::getManifestFileName();
+  uZ::AppPackage::getIconFileName();
 }
 
 struct StaticInitialisers {

@@ -3,6 +3,8 @@
 #include "yvbase/module.h"
 #include "yvbase/basenode.h"
 #include "yvbase/uzclass.h"
+#include "uzlib/attrcontainer.h"
+#include "uzlib/object.h"
 #include "yvvaluetypes.h"
 
 namespace {
@@ -12,6 +14,10 @@ struct FrameworkStartup {
     YV_1_1::frameworkModule();
     YV_1_1::BaseNode::Class();
     YV_1_1::UnitNormalTable::build();
+    // The classes the class factory makes by name (AttrContainer::createByClassName) are
+    // found by their descriptors: these exist from the start.
+    uZ::AttrContainer::Class();
+    uZ::Object::Class();
   }
 };
 

@@ -2,10 +2,15 @@
 // An app's handle on one open workspace. Its events (closed, object selection changed,
 // point selection changed) reach the listeners added here.
 #include "platform/export.h"
+#include "yvbase/module.h"
+#include "yvbase/string.h"
 #include "yveventdispatcher.h"
 #include "yvsmartptr.h"
+#include "yvvaluetypes.h"
 
 namespace YV_1_1 {
+
+class YVPointSelection;
 
 class YV_API YVWorkspace : public YVEventDispatcher {
   UZ_DECLARE_CLASS()
@@ -16,6 +21,24 @@ class YV_API YVWorkspace : public YVEventDispatcher {
   ~YVWorkspace() override;
 
   void init() override;
+
+  // Opens the workspace file for the calling app (module): inside the host the host opens
+  // it and the app gets the workspace object its host object keeps; without the host a
+  // new model context of its own is loaded from the file. Null on any failure.
+  static SmartPtr<YVWorkspace> openWorkspace(const String& path, const Module& module);
+  // Closes the workspace (inside the host only while it is the host's current one); the
+  // handle is closed afterwards either way.
+  void closeWorkspace();
+  // The number of scans of the workspace; 0 when closed.
+  int getNumScans() const;
+  // The selection of the points inside the box, once its job completed; null when closed
+  // or when the job was aborted.
+  SmartPtr<YVPointSelection> createSelection(const YVBoundingBoxTemplate<float>& box);
+  // The user's current point selection, once it is valid (waiting up to 5 s); null when
+  // there is none or it did not become valid.
+  SmartPtr<YVPointSelection> getCurrentSelection();
+  // The workspace file's path; empty when closed.
+  String getWorkspacePath();
 
   // Internal.
   SmartPtr<YVWorkspaceImpl> getImpl() const;

@@ -1,8 +1,11 @@
 #pragma once
 // The workspace implementation: the model context, the observer of the model's root that
 // turns selection changes into events, and the workspace's listeners.
+#include <functional>
+
 #include "platform/export.h"
 #include "uzlib/modelcontext.h"
+#include "yvapphost.h"
 #include "yveventdispatcherimpl.h"
 #include "yvworkspace.h"
 
@@ -36,12 +39,36 @@ class YV_TEST_API YVWorkspace::YVWorkspaceImpl : public YVEventDispatcher::YVEve
   void onObjectSelectionChanged();
   void onPointSelectionChanged();
 
+  // The operations of YVWorkspace (which see).
+  static SmartPtr<YVWorkspace> openWorkspace(const String& path, const Module& module);
+  void closeWorkspace();
+  int getNumScans() const;
+  SmartPtr<YVPointSelection> createSelection(const YVBoundingBoxTemplate<float>& box);
+  SmartPtr<YVPointSelection> getCurrentSelection();
+  String getWorkspacePath() const;
+
+  // Inside the host, the app host object of the calling app's module, which keeps the
+  // app's workspace objects; the app manager installs the lookup (null: none known).
+  using AppHostLookup = std::function<SmartPtr<YVAppHost::YVAppHostImpl>(const Module& module)>;
+  static void setAppHostLookup(AppHostLookup lookup);
+
+  // How long a current selection may take to become valid, and how often it is looked at.
+  static constexpr double CurrentSelectionWaitSeconds = 5.0;
+  static constexpr unsigned CurrentSelectionPollMilliseconds = 10;
+  static constexpr unsigned SelectionJobPollMilliseconds = 50;
+  // How long an open waits for the point database's structure.
+  static constexpr double StructureWaitSeconds = 60.0;
+
  private:
   void raiseSelectionEvent(int kind, int line);
+  // Drops the context and stops observing its root (the state of a closed workspace).
+  void dropContext();
 
   SmartPtr<ModelEventPropagator<YVWorkspaceImpl>> propagator_;
   SmartPtr<uZ::ModelContext> context_;
   YVWorkspace* owner_ = nullptr;
+  // Stand-alone: the context was made for this workspace and leaves the framework with it.
+  bool ownsContext_ = false;
 };
 
 }  // namespace YV_1_1

@@ -1,6 +1,8 @@
 #include "yvworkspace.h"
 
 #include "core/module_globals.h"
+#include "platform/mfc.h"
+#include "yvpointselection.h"
 #include "yvworkspaceimpl.h"
 
 namespace YV_1_1 {
@@ -16,6 +18,36 @@ YVWorkspace::~YVWorkspace() {
 
 void YVWorkspace::init() {
   if (impl_) impl_->init(this);
+}
+
+SmartPtr<YVWorkspace> YVWorkspace::openWorkspace(const String& path, const Module& module) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return YVWorkspaceImpl::openWorkspace(path, module);
+}
+
+void YVWorkspace::closeWorkspace() {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  if (impl_) impl_->closeWorkspace();
+}
+
+int YVWorkspace::getNumScans() const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return impl_ ? impl_->getNumScans() : 0;
+}
+
+SmartPtr<YVPointSelection> YVWorkspace::createSelection(const YVBoundingBoxTemplate<float>& box) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return impl_ ? impl_->createSelection(box) : SmartPtr<YVPointSelection>();
+}
+
+SmartPtr<YVPointSelection> YVWorkspace::getCurrentSelection() {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return impl_ ? impl_->getCurrentSelection() : SmartPtr<YVPointSelection>();
+}
+
+String YVWorkspace::getWorkspacePath() {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return impl_ ? impl_->getWorkspacePath() : String();
 }
 
 SmartPtr<YVWorkspace::YVWorkspaceImpl> YVWorkspace::getImpl() const { return impl_; }

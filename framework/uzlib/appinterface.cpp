@@ -50,6 +50,10 @@ void AppInterface::cleanUp() {
   lifecycle(LifecycleOp::CleanUp);
 }
 
+int AppInterface::openDocumentFile(const wchar_t*) { return 1; }
+
+int AppInterface::closeWorkspace() { return 1; }
+
 void AppInterface::setStatusText(const String& text) { statusText_.set(text); }
 
 SmartPtr<DelayedAppInterfaceOperations> AppInterface::getDelayedOperations() { return delayedOperations_.get(); }
@@ -98,6 +102,17 @@ void AppInterface::setRestrictionManager(SmartPtr<RestrictionManager> manager) {
   restrictionManager_.set(std::move(manager));
 }
 
+// The pointer stays valid while this application holds the object.
+AttrContainer* AppInterface::getField(unsigned token) const {
+  return token == InstallationsField ? installations_.get().get() : AttrContainer::getField(token);
+}
+
+void AppInterface::setInstallations(SmartPtr<AttrContainer> installations) {
+  installations_.set(std::move(installations));
+}
+
 void AppInterface::registerAppToolbar(const String&, unsigned, const Module&) {}
+
+int AppInterface::stringAttrGuardLevel() const { return 1; }
 
 }  // namespace uZv7m5p1i3199t0

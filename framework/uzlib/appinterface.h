@@ -4,6 +4,7 @@
 // application overrides only what it must.
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "platform/export.h"
@@ -44,6 +45,11 @@ class UZ_API AppInterface : public AttrContainer {
   virtual void cleanUp();
   // The text of the status line.
   virtual void setStatusText(const String& text);
+  // Opens a workspace file as the application's workspace (it becomes the current model
+  // context) and answers a framework result code; the base opens nothing and answers 1.
+  virtual int openDocumentFile(const wchar_t* path);
+  // Closes the application's current workspace; the base closes nothing and answers 1.
+  virtual int closeWorkspace();
 
   // The application's UI queue (null when it has none). The host sets one up over its UI
   // thread.
@@ -56,8 +62,21 @@ class UZ_API AppInterface : public AttrContainer {
   // An app registered a toolbar of its module's resources; the default does nothing.
   virtual void registerAppToolbar(const String& name, unsigned id, const Module& module);
 
+  // How strongly the texts of guarded attributes (token 1 of an Object) are kept from the
+  // API's text accessors: above 0 withholds them, 0 or less leaves them open. The host
+  // decides; the framework's default withholds.
+  virtual int stringAttrGuardLevel() const;
+  // Field 7: the host's installation record (an Installations object), null until set.
+  static constexpr unsigned InstallationsField = 7;
+  AttrContainer* getField(unsigned token) const override;
+  void setInstallations(SmartPtr<AttrContainer> installations);
+
   // The attribute that is touched whenever the registered or permitted commands change.
   static constexpr unsigned CommandsChangedToken = 162;
+  // The application object's attributes belong to no model context, so no model lock
+  // covers them: whoever changes one holds this lock (re-entrant: an observer told of the
+  // change may change another).
+  std::recursive_mutex& attributeLock() const noexcept { return attributeLock_; }
 
   String getStatusText() const;
   bool isInitialised() const noexcept { return initialised_.load(std::memory_order_acquire); }
@@ -81,12 +100,14 @@ class UZ_API AppInterface : public AttrContainer {
  private:
   void lifecycle(LifecycleOp op) const;
 
+  mutable std::recursive_mutex attributeLock_;
   std::atomic<int> appType_{AppTypeNone};
   std::atomic<bool> initialised_{false};
   std::atomic<bool> timersRunning_{false};
   LockedValue<String> statusText_;
   LockedValue<SmartPtr<DelayedAppInterfaceOperations>> delayedOperations_;
   LockedValue<SmartPtr<RestrictionManager>> restrictionManager_;
+  LockedValue<SmartPtr<AttrContainer>> installations_;
 };
 
 }  // namespace uZv7m5p1i3199t0

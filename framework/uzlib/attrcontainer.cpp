@@ -1,10 +1,17 @@
 #include "uzlib/attrcontainer.h"
 
+#include <istream>
+#include <limits>
+#include <ostream>
+
+#include "attributes/attr.h"
+#include "uzlib/modelstream.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
 
-UZ_IMPLEMENT_CLASS(AttrContainer, L"AttrContainer", Observer, frameworkModule())
+// A plain container is made by the class factory too (a field of its own kind).
+UZ_IMPLEMENT_CLASS_EX(AttrContainer, L"AttrContainer", Observer::Class(), frameworkModule(), new AttrContainer())
 
 unsigned CustomAttributeList::firstToken() const noexcept { return owner_.getNumClassAttributes(); }
 
@@ -19,9 +26,14 @@ AttrContainer::~AttrContainer() {
     delete custom_;
     custom_ = nullptr;
   }
+  delete fields_;
+  fields_ = nullptr;
 }
 
-const Observer* AttrContainer::inqObserver(const String& name) const { return getAttribute(name); }
+const Observer* AttrContainer::inqObserver(const String& name) const {
+  if (const Attribute* a = getAttribute(name)) return a;
+  return getField(getFieldToken(name));
+}
 
 Attribute* AttrContainer::getAttribute(const String& name) const { return getAttribute(getAttrToken(name)); }
 
@@ -112,6 +124,297 @@ bool AttrContainer::declareAttributeAt(unsigned token, const String& name, Attri
   classAttrs_[token] = Slot{name, SmartPtr<Attribute>(attribute)};
   bind(attribute);
   return true;
+}
+
+// ---- Fields ----
+
+bool AttrContainer::holds(const AttrContainer* other) const {
+  if (!fields_) return false;
+  for (const Field& f : *fields_)
+    if (f.container && (f.container.get() == other || f.container->holds(other))) return true;
+  return false;
+}
+
+bool AttrContainer::addField(AttrContainer* field, const String& name, int /*flags*/) {
+  if (name.isEmpty() || getAttrToken(name) != NoToken || getFieldToken(name) != NoToken) return false;
+  if (field && (field == this || field->holds(this))) return false;
+  if (!fields_) fields_ = new std::vector<Field>;
+  fields_->push_back({name, SmartPtr<AttrContainer>(field)});
+  return true;
+}
+
+AttrContainer* AttrContainer::getField(unsigned token) const {
+  return token < getNumFields() ? (*fields_)[token].container.get() : nullptr;
+}
+
+bool AttrContainer::setField(unsigned token, AttrContainer* field) {
+  if (token >= getNumFields()) return false;
+  if (field && (field == this || field->holds(this))) return false;
+  SmartPtr<AttrContainer> old = std::move((*fields_)[token].container);
+  (*fields_)[token].container = SmartPtr<AttrContainer>(field);
+  return true;  // `old` is released once the slot holds the new field
+}
+
+bool AttrContainer::rmField(const String& name) {
+  const unsigned token = getFieldToken(name);
+  if (token == NoToken) return false;
+  SmartPtr<AttrContainer> gone = std::move((*fields_)[token].container);
+  fields_->erase(fields_->begin() + token);
+  return true;
+}
+
+unsigned AttrContainer::getFieldToken(const String& name) const {
+  if (name.isEmpty()) return NoToken;
+  for (unsigned i = 0; i < getNumFields(); ++i)
+    if ((*fields_)[i].name.compareEquality(name)) return i;
+  return NoToken;
+}
+
+String AttrContainer::getFieldName(unsigned token) const {
+  return token < getNumFields() ? (*fields_)[token].name : String::NIL;
+}
+
+// ---- UUID ----
+
+bool AttrContainer::hasUuid() const { return hasUuid_; }
+
+const Uuid& AttrContainer::getUuid() {
+  if (!hasUuid_) {
+    uuid_ = Uuid::create();
+    hasUuid_ = true;
+  }
+  return uuid_;
+}
+
+// ---- Class factory ----
+
+AttrContainer* AttrContainer::createByClassName(const String& className) {
+  if (className.isEmpty()) return nullptr;
+  const uZClass* cls = uZClass::find(className.c_str());
+  if (!cls || !cls->isDerivedFrom(AttrContainer::Class())) return nullptr;
+  BaseNode* made = cls->create();
+  auto* container = dynamic_cast<AttrContainer*>(made);
+  if (!container && made) {  // no container after all: one reference frees it
+    BaseNode::addReference(made);
+    BaseNode::releaseReference(made);
+  }
+  return container;
+}
+
+// ---- Copy ----
+
+namespace {
+
+// A new custom attribute of the attribute class of that name (Attr<T>), or null.
+Attribute* newCustomAttribute(const String& className) {
+#define YV_NEW_CUSTOM_ATTR(T, NAME) \
+  if (className.compareEquality(AttrValueTypeName<T>::attrClassName)) return new CustAttr<T>(BaseNode::CreateNew, nullptr);
+  YV_ATTR_VALUE_TYPES(YV_NEW_CUSTOM_ATTR)
+  YV_ATTR_EXTRA_VALUE_TYPES(YV_NEW_CUSTOM_ATTR)
+#undef YV_NEW_CUSTOM_ATTR
+  return nullptr;
+}
+
+String classNameOf(const BaseNode* node) {
+  const uZClass* cls = node ? node->getClassType() : nullptr;
+  return cls ? String(cls->getName()) : String::NIL;
+}
+
+}  // namespace
+
+void AttrContainer::copyFieldsFrom(const AttrContainer& source) {
+  for (unsigned i = 0; i < source.getNumFields(); ++i) {
+    const String& name = (*source.fields_)[i].name;
+    const AttrContainer* theirs = (*source.fields_)[i].container.get();
+    SmartPtr<AttrContainer> copy;
+    if (theirs) {
+      copy = SmartPtr<AttrContainer>(createByClassName(classNameOf(theirs)));
+      if (!copy) continue;  // a class whose instances the factory does not make
+      copy->copyFrom(theirs);
+    }
+    const unsigned token = getFieldToken(name);
+    if (token != NoToken)
+      setField(token, copy.get());
+    else
+      addField(copy.get(), name, 16);
+  }
+}
+
+int AttrContainer::copyFrom(const Observer* source) {
+  const auto* from = dynamic_cast<const AttrContainer*>(source);
+  if (!from || from == this) return 1;
+  for (auto& slot : classAttrs_)
+    if (slot.attribute)
+      if (const Attribute* theirs = from->getAttribute(slot.name)) *slot.attribute = *theirs;
+  if (from->custom_) {
+    for (unsigned k = 0; k < from->custom_->size(); ++k) {
+      const String& name = from->custom_->nameAt(k);
+      SmartPtr<Attribute> copy(from->custom_->at(k)->duplicateAttr(BaseNode::CreateCopy, nullptr));
+      rmAttribute(name);
+      addAttribute(copy.get(), name);  // refused when a class attribute or a field has the name
+    }
+  }
+  copyFieldsFrom(*from);
+  return 0;
+}
+
+// ---- Stream form ----
+
+namespace {
+
+constexpr const wchar_t* kUuidKey = L"uuid";
+constexpr const wchar_t* kAttributeKey = L"attribute";
+constexpr const wchar_t* kCustomKey = L"custom";
+constexpr const wchar_t* kFieldKey = L"field";
+constexpr const wchar_t* kNameKey = L"name";
+constexpr const wchar_t* kClassKey = L"class";
+
+bool isEndOfBlock(const String& keyword) {
+  return keyword.length() == 1 && keyword.at(0) == ModelFormat::END_OF_BLOCK;
+}
+
+void skipRestOfLine(std::istream& is) { is.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+
+// The text content of the current keyword when it is `key`; NIL otherwise (nothing read).
+String readTextOf(ModelInFormat& imf, std::istream& is, const String& key, ModelFormat::Format format) {
+  if (!imf.getKeyword().compareEquality(key)) return String::NIL;
+  String text = DataInFormat<String>(is, format).get();
+  imf.nextKeyword();
+  return text;
+}
+
+void writeText(ModelOutFormat& mof, std::ostream& os, const String& key, const String& text) {
+  mof.startValue(key);
+  DataOutFormat<String>(os, ModelFormat::TEXT).put(text);
+  mof.endValue();
+}
+
+}  // namespace
+
+// Skips the keywords up to the end of the block; 23.
+static int skipBlock(Observer& self, ModelInFormat& imf, std::istream& is, ReadContextBase* ctx) {
+  for (;;) {
+    const String keyword = imf.getKeyword();
+    if (keyword.isNull() || isEndOfBlock(keyword)) break;
+    self.Observer::readFrom(is, ctx);
+    imf.nextKeyword();
+  }
+  return 23;
+}
+
+int AttrContainer::readClassBlock(std::istream& is, ReadContextBase* ctx) {
+  ModelInFormat& imf = ctx->inFormat(is);
+  const String name = readTextOf(imf, is, kNameKey, ctx->getFormat());
+  Attribute* mine = getAttribute(getAttrToken(name));
+  if (!mine || getAttrToken(name) >= getNumClassAttributes()) return skipBlock(*this, imf, is, ctx);
+  return mine->readFrom(is, ctx);
+}
+
+int AttrContainer::readCustomBlock(std::istream& is, ReadContextBase* ctx) {
+  ModelInFormat& imf = ctx->inFormat(is);
+  const String name = readTextOf(imf, is, kNameKey, ctx->getFormat());
+  const String cls = readTextOf(imf, is, kClassKey, ctx->getFormat());
+  Attribute* mine = getAttribute(name);
+  if (mine && classNameOf(mine).compareEquality(cls)) return mine->readFrom(is, ctx);
+  SmartPtr<Attribute> made(mine ? nullptr : newCustomAttribute(cls));
+  if (!made || !addAttribute(made.get(), name)) return skipBlock(*this, imf, is, ctx);
+  return made->readFrom(is, ctx);
+}
+
+int AttrContainer::readFieldBlock(std::istream& is, ReadContextBase* ctx) {
+  ModelInFormat& imf = ctx->inFormat(is);
+  const String name = readTextOf(imf, is, kNameKey, ctx->getFormat());
+  const String cls = readTextOf(imf, is, kClassKey, ctx->getFormat());
+  if (name.isEmpty()) return skipBlock(*this, imf, is, ctx);
+  unsigned token = getFieldToken(name);
+  if (token == NoToken) {
+    if (!addField(nullptr, name, 16)) return skipBlock(*this, imf, is, ctx);
+    token = getFieldToken(name);
+  }
+  if (cls.isNull()) {  // an empty slot
+    setField(token, nullptr);
+    skipBlock(*this, imf, is, ctx);
+    return 0;
+  }
+  SmartPtr<AttrContainer> field(getField(token));
+  if (!field || !classNameOf(field.get()).compareEquality(cls)) {
+    field = SmartPtr<AttrContainer>(createByClassName(cls));
+    if (!field) return skipBlock(*this, imf, is, ctx);
+    setField(token, field.get());
+  }
+  return field->readFrom(is, ctx);
+}
+
+int AttrContainer::readFrom(std::istream& is, ReadContextBase* ctx) {
+  ReadFromScope scope(&is, ctx);
+  ModelInFormat* imf = scope.getImf();
+  ReadContextBase* rc = scope.getReadContext();
+  if (!imf->started()) imf->nextKeyword();
+  int kept = 0;
+  for (;;) {
+    const String keyword = imf->getKeyword();
+    if (keyword.isNull() || isEndOfBlock(keyword)) break;
+    int code = 0;
+    if (keyword.compareEquality(kUuidKey)) {
+      // A UUID that does not read keeps the container without one (a new one comes when
+      // asked for) and fails the block: the file is damaged.
+      const String text = DataInFormat<String>(is, rc->getFormat()).get();
+      code = Uuid::parse(text, uuid_) ? 0 : 1;
+      if (code == 0) hasUuid_ = true;
+    } else if (keyword.compareEquality(kAttributeKey) || keyword.compareEquality(kCustomKey) ||
+               keyword.compareEquality(kFieldKey)) {
+      skipRestOfLine(is);  // the " {" that opens the block
+      imf->nextKeyword();
+      code = keyword.compareEquality(kAttributeKey) ? readClassBlock(is, rc)
+             : keyword.compareEquality(kCustomKey)  ? readCustomBlock(is, rc)
+                                                    : readFieldBlock(is, rc);
+    } else {
+      code = Observer::readFrom(is, rc);
+    }
+    if (failureCode(code) != 0) return code;
+    if (kept == 0 || kept == 23 || kept == 24) kept = code != 0 ? code : kept;
+    imf->nextKeyword();
+  }
+  const String& last = imf->getKeyword();
+  if (isEndOfBlock(last)) imf->setPropagateKeyword(last);
+  return kept;
+}
+
+int AttrContainer::writeTo(std::ostream& os, WriteContextBase* ctx) {
+  if (!ctx) return 27;
+  WriteToScope scope(&os, ctx);
+  WriteContextBase* wc = scope.getWriteContext();
+  ModelOutFormat& mof = *scope.getMof();
+  if (hasUuid_) writeText(mof, os, kUuidKey, uuid_.str());
+  for (const Slot& slot : classAttrs_) {
+    if (!slot.attribute) continue;
+    mof.startBlock(kAttributeKey);
+    writeText(mof, os, kNameKey, slot.name);
+    const int code = slot.attribute->writeTo(os, wc);
+    mof.endBlock();
+    if (failureCode(code) != 0) return code;
+  }
+  for (unsigned k = 0; custom_ && k < custom_->size(); ++k) {
+    mof.startBlock(kCustomKey);
+    writeText(mof, os, kNameKey, custom_->nameAt(k));
+    writeText(mof, os, kClassKey, classNameOf(custom_->at(k)));
+    const int code = custom_->at(k)->writeTo(os, wc);
+    mof.endBlock();
+    if (failureCode(code) != 0) return code;
+  }
+  for (unsigned i = 0; i < getNumFields(); ++i) {
+    const Field& f = (*fields_)[i];
+    mof.startBlock(kFieldKey);
+    writeText(mof, os, kNameKey, f.name);
+    int code = 0;
+    if (f.container) {
+      writeText(mof, os, kClassKey, classNameOf(f.container.get()));
+      code = f.container->writeTo(os, wc);
+    }
+    mof.endBlock();
+    if (failureCode(code) != 0) return code;
+  }
+  return os.good() ? 0 : 18;
 }
 
 }  // namespace uZv7m5p1i3199t0

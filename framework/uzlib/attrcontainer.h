@@ -6,9 +6,15 @@
 // custom attributes added at run time, in the order they were added. Names are unique in a
 // container. The container holds a reference on each attribute; an attribute knows its
 // container through getLocation, without holding a reference on it.
+//
+// Beside its attributes a container has fields: named sub-containers, numbered by their own
+// tokens from 0 in the order they were added. A field slot may be empty (null). And it has a
+// UUID, created when first asked for and kept from then on (also in the model stream).
+#include <iosfwd>
 #include <vector>
 
 #include "platform/export.h"
+#include "uzbase/uuid.h"
 #include "uzlib/attribute.h"
 #include "uzlib/observer.h"
 #include "yvsmartptr.h"
@@ -47,7 +53,7 @@ class UZ_API AttrContainer : public Observer {
   explicit AttrContainer(CreateType type = CreateNew, const AttrContainer* source = nullptr);
   ~AttrContainer() override;
 
-  // The attribute of that name (class or custom), or null.
+  // The attribute of that name (class or custom), else the field of that name, or null.
   const Observer* inqObserver(const String& name) const override;
 
   Attribute* getAttribute(const String& name) const;
@@ -70,6 +76,48 @@ class UZ_API AttrContainer : public Observer {
   // Removes a custom attribute (class attributes stay); false when there is none.
   bool rmAttribute(const String& name);
 
+  // Fields. addField refuses (false) a null or empty name, a name already used by an
+  // attribute or a field, and a field that is this container or holds it (a cycle of
+  // references); a null field is an empty slot. The flags are kept for the call shape.
+  bool addField(AttrContainer* field, const String& name, int flags);
+  // The field at a token (null for an empty slot or a token out of range). Virtual: a
+  // derived class may answer for a field it keeps itself (the host's installation record).
+  virtual AttrContainer* getField(unsigned token) const;
+  // Replaces the field at a token; false for a token out of range or a cycle as above.
+  bool setField(unsigned token, AttrContainer* field);
+  // Removes the field slot of that name (later tokens move down by one); false when none.
+  bool rmField(const String& name);
+  virtual unsigned getFieldToken(const String& name) const;
+  String getFieldName(unsigned token) const;
+  // The number of field slots; 0 also while the container has no field list.
+  unsigned getNumFields() const noexcept { return fields_ ? static_cast<unsigned>(fields_->size()) : 0u; }
+
+  // UUID: hasUuid is true once one was created (getUuid) or read from a stream.
+  virtual bool hasUuid() const;
+  // The container's UUID, created on the first call.
+  const Uuid& getUuid();
+
+  // Copies a source's state to this container: the value of each class attribute that both
+  // have under one name (through the attributes' assignment), a copy of each custom
+  // attribute the source has (replacing a custom attribute of the same name, skipping a
+  // name taken by a class attribute or a field), and a copy of each field of the source
+  // (made through the class factory and copied in turn; replacing a field of the same name).
+  // The UUID is not copied: the copy is another container. 0, or 1 for a null source or
+  // this container itself.
+  int copyFrom(const Observer* source) override;
+
+  // Stream form (docs/attrcontainer.md): the UUID when there is one, then the attributes
+  // (class attributes by name, custom ones with their class to create them again), then
+  // the fields (each with its class, made through the class factory when read). Reading
+  // runs to the end of the block (or of the input) and hands the "}" back.
+  int readFrom(std::istream& is, ReadContextBase* ctx) override;
+  int writeTo(std::ostream& os, WriteContextBase* ctx) override;
+
+  // The class factory: a new container of the registered class of that name, made by the
+  // class descriptor's create; null for an unknown name, a class whose instances are not
+  // made through its descriptor, and a class that is no attribute container.
+  static AttrContainer* createByClassName(const String& className);
+
  protected:
   // Fills the next slot of the class attribute table (for the constructors of derived
   // classes); returns its token, or NoToken when refused as addAttribute refuses.
@@ -87,8 +135,21 @@ class UZ_API AttrContainer : public Observer {
   void bind(Attribute* attribute);
   void unbind(Attribute* attribute);
 
+  struct Field {
+    String name;
+    SmartPtr<AttrContainer> container;
+  };
+  bool holds(const AttrContainer* other) const;
+  int readCustomBlock(std::istream& is, ReadContextBase* ctx);
+  int readClassBlock(std::istream& is, ReadContextBase* ctx);
+  int readFieldBlock(std::istream& is, ReadContextBase* ctx);
+  void copyFieldsFrom(const AttrContainer& source);
+
   std::vector<Slot> classAttrs_;
   CustomAttributeList* custom_ = nullptr;
+  std::vector<Field>* fields_ = nullptr;
+  Uuid uuid_;
+  bool hasUuid_ = false;
 };
 
 }  // namespace uZv7m5p1i3199t0

@@ -93,6 +93,18 @@ String JobObjectInOut::getName() { return name_; }
 
 void JobObjectInOut::setName(const String& name, unsigned) { name_ = name; }
 
+void JobObjectInOut::setPermanentInput(unsigned index, const SmartPtr<JobObjectInOut>& job, int) {
+  SmartPtr<JobObjectInOut> old;
+  std::lock_guard<std::mutex> guard(permanentLock_);
+  if (index >= permanent_.size()) permanent_.resize(static_cast<std::size_t>(index) + 1);
+  old = std::exchange(permanent_[index], job);
+}
+
+SmartPtr<JobObjectInOut> JobObjectInOut::getPermanentInput(unsigned index) const {
+  std::lock_guard<std::mutex> guard(permanentLock_);
+  return index < permanent_.size() ? permanent_[index] : SmartPtr<JobObjectInOut>();
+}
+
 UZ_IMPLEMENT_CLASS(TaskBase, L"TaskBase", JobObjectInOut, frameworkModule())
 
 TaskBase::TaskBase(CreateType type, const TaskBase* source) : JobObjectInOut(type, source) {}

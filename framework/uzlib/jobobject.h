@@ -10,6 +10,7 @@
 #include "uzlib/attrcontainer.h"
 #include "yvbase/string.h"
 #include "yvbase/uzclass.h"
+#include "yvsmartptr.h"
 
 namespace uZv7m5p1i3199t0 {
 
@@ -68,9 +69,16 @@ class UZ_API JobObjectInOut : public AttrContainer {
   // The flags are accepted for the call shape.
   void setName(const String& name, unsigned flags);
 
+  // A job whose result feeds input `index` for good (the activation state is accepted for
+  // the call shape); null when none was set.
+  void setPermanentInput(unsigned index, const SmartPtr<JobObjectInOut>& job, int activation);
+  SmartPtr<JobObjectInOut> getPermanentInput(unsigned index) const;
+
  private:
   String name_;
   std::vector<String> inputs_;
+  mutable std::mutex permanentLock_;
+  std::vector<SmartPtr<JobObjectInOut>> permanent_;
 };
 
 class UZ_API TaskBase : public JobObjectInOut {

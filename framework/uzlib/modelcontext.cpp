@@ -1,10 +1,13 @@
 #include "uzlib/modelcontext.h"
 
+#include <thread>
 #include <utility>
 
 #include "uzlib/allocmain.h"
 #include "uzlib/command.h"
 #include "uzlib/object.h"
+#include "uzlib/pointset.h"
+#include "uzlib/selection.h"
 #include "uzlib/taskmanager.h"
 #include "yvbase/module.h"
 
@@ -16,7 +19,52 @@ thread_local ModelContext::HandleMakeCurrent* t_current = nullptr;
 
 UZ_IMPLEMENT_CLASS(ScanPointOctDataBase, L"ScanPointOctDataBase", BaseNode, frameworkModule())
 
+ScanPointOctDataBase::ScanPointOctDataBase(bool structureLoaded) : structureLoaded_(structureLoaded) {}
+
 ScanPointOctDataBase::~ScanPointOctDataBase() = default;
+
+std::vector<SmartPtr<PtSetObject>> ScanPointOctDataBase::getScans() const { return scans_.get(); }
+
+void ScanPointOctDataBase::setScans(std::vector<SmartPtr<PtSetObject>> scans) { scans_.set(std::move(scans)); }
+
+namespace {
+LockedValue<PointLoadHandler::BuildHook>& buildHook() {
+  static auto* hook = new LockedValue<PointLoadHandler::BuildHook>();
+  return *hook;
+}
+}  // namespace
+
+UZ_IMPLEMENT_CLASS(PointLoadHandler, L"PointLoadHandler", BaseNode, frameworkModule())
+
+PointLoadHandler::PointLoadHandler() = default;
+
+PointLoadHandler::~PointLoadHandler() { waitForStructureLoaded(); }
+
+void PointLoadHandler::startStructureLoad(SmartPtr<ScanPointOctDataBase> db, std::vector<SmartPtr<PtSetObject>> scans) {
+  if (!db) return;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++running_;
+  }
+  // The worker holds the database and the scans, never the handler: it only signals it,
+  // and the handler's destructor waits for that signal.
+  std::thread([this, db = std::move(db), scans = std::move(scans)]() mutable {
+    if (const BuildHook hook = buildHook().get()) hook();
+    db->setScans(std::move(scans));
+    db->setStructureLoaded(true);
+    db.reset();
+    std::lock_guard<std::mutex> guard(lock_);
+    --running_;
+    done_.notify_all();
+  }).detach();
+}
+
+void PointLoadHandler::waitForStructureLoaded() {
+  std::unique_lock<std::mutex> guard(lock_);
+  done_.wait(guard, [&] { return running_ == 0; });
+}
+
+void PointLoadHandler::setBuildHook(BuildHook hook) { buildHook().set(std::move(hook)); }
 
 UZ_IMPLEMENT_CLASS(ScanDataRepository, L"ScanDataRepository", BaseNode, frameworkModule())
 
@@ -37,10 +85,14 @@ ModelContext::ModelContext(const String& name)
   setRoot(SmartPtr<RootObject>(new RootObject()));
   SmartPtr<JobManagerInterface> jobs(new JobManagerInterface());
   jobs->setTaskManager(SmartPtr<TaskManager>(new TaskManager()));
+  jobs->setCompletionJobManager(SmartPtr<JobManagerCompletion>(new JobManagerCompletion(this)));
   jobs_.set(std::move(jobs));
 }
 
 ModelContext::~ModelContext() {
+  // Jobs run on this context: none may still run once its members go.
+  if (SmartPtr<JobManagerInterface> jobs = jobs_.get())
+    if (SmartPtr<JobManagerCompletion> completion = jobs->getCompletionJobManager()) completion->shutDown();
   if (SmartPtr<FunctorThread> thread = executionThread_.exchange(nullptr)) thread->stop();
 }
 
@@ -54,6 +106,20 @@ void ModelContext::setRoot(SmartPtr<RootObject> root) {
   if (root) root->context_.store(this, std::memory_order_release);
   root_.set(std::move(root));
 }
+
+String ModelContext::getFilePath() const { return filePath_.get(); }
+
+void ModelContext::setFilePath(const String& path) { filePath_.set(path); }
+
+SmartPtr<PointLoadHandler> ModelContext::createPointLoader() {
+  SmartPtr<PointLoadHandler> fresh(new PointLoadHandler());
+  SmartPtr<PointLoadHandler> existing = pointLoader_.get();
+  if (existing) return existing;
+  pointLoader_.set(fresh);
+  return fresh;
+}
+
+SmartPtr<PointLoadHandler> ModelContext::getPointLoadHandler() const { return pointLoader_.get(); }
 
 SmartPtr<JobManagerInterface> ModelContext::getJobManagerInterface() const { return jobs_.get(); }
 
@@ -90,6 +156,10 @@ ModelContext::HandleMakeCurrent::~HandleMakeCurrent() {
 
 SmartPtr<ModelContext> ModelContext::currentForThread() {
   return SmartPtr<ModelContext>(t_current ? const_cast<ModelContext*>(t_current->context_.get()) : nullptr);
+}
+
+AttrContainer* ModelContext::runFieldFactory(const String& className) const {
+  return AttrContainer::createByClassName(className);
 }
 
 }  // namespace uZv7m5p1i3199t0

@@ -4,13 +4,41 @@
 
 #include "attributes/attr.h"
 #include "uzlib/attrstrings.h"
+#include "uzlib/selection.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
 
-UZ_IMPLEMENT_CLASS(Object, L"Object", AttrContainer, frameworkModule())
+// Made by the class factory (ModelContext::runFieldFactory).
+UZ_IMPLEMENT_CLASS_EX(Object, L"Object", AttrContainer::Class(), frameworkModule(), new Object())
 
-Object::Object(CreateType type, const Object* source) : AttrContainer(type, source) {}
+Object::Object(CreateType type, const Object* source) : AttrContainer(type, source) {
+  declareAttributeAt(NameToken, L"name", new Attr<String>(CreateNew, nullptr));
+  declareAttributeAt(IdToken, L"id", new Attr<String>(CreateNew, nullptr));
+}
+
+String Object::getName() { return attrStringValue(getAttribute(NameToken)); }
+
+void Object::setName(const String& name) {
+  if (auto* attr = dynamic_cast<Attr<String>*>(getAttribute(NameToken))) attr->setValue(name, nullptr, nullptr);
+}
+
+const Mat4d<double>& Object::calcTrafoTo(const Object*) const {
+  static constexpr Mat4d<double> kIdentity(1);
+  return kIdentity;
+}
+
+void Object::classTypeVisitor(CreateObjList& list, const uZClass* cls, int recursive) {
+  visit(list, cls, recursive, 0);
+}
+
+void Object::visit(CreateObjList& list, const uZClass* cls, int recursive, int level) {
+  if (list.maxLevel_ >= 0 && level > list.maxLevel_) return;
+  if (level >= list.firstLevel_ && cls != nullptr && getClassType()->isDerivedFrom(cls))
+    list.objects_.emplace_back(this);
+  if (recursive == 0 && level > 0) return;
+  for (const auto& child : children_) child->visit(list, cls, recursive, level + 1);
+}
 
 Object::~Object() {
   for (auto& child : children_) child->parent_ = nullptr;
@@ -46,6 +74,12 @@ RootObject::RootObject(CreateType type, const RootObject* source) : Object(type,
 }
 
 RootObject::~RootObject() = default;
+
+SmartPtr<PtSelectionFormula> RootObject::getCurrentSelectionFormula() const { return currentSelection_; }
+
+void RootObject::setCurrentSelectionFormula(SmartPtr<PtSelectionFormula> formula) {
+  currentSelection_ = std::move(formula);
+}
 
 void RootObject::announceChange(unsigned attrStringToken) {
   if (auto* notice = dynamic_cast<Attr<String>*>(getAttribute(ChangeNoticeToken)))

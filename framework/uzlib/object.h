@@ -8,16 +8,51 @@
 #include "platform/export.h"
 #include "uzlib/attrcontainer.h"
 #include "yvsmartptr.h"
+#include "yvvaluetypes.h"
 
 namespace uZv7m5p1i3199t0 {
 
 class ModelContext;
+class Object;
+class PtSelectionFormula;
+
+// The objects a class-type walk collected, in walk order (the object itself first, then
+// each child's subtree in child order), limited to the levels firstLevel..maxLevel below
+// the object the walk starts at (level 0; maxLevel -1: no limit).
+class UZ_API CreateObjList {
+ public:
+  CreateObjList(int firstLevel, int maxLevel) : firstLevel_(firstLevel), maxLevel_(maxLevel) {}
+  std::size_t size() const noexcept { return objects_.size(); }
+  Object* at(std::size_t i) const noexcept { return i < objects_.size() ? objects_[i].get() : nullptr; }
+  const std::vector<SmartPtr<Object>>& objects() const noexcept { return objects_; }
+
+ private:
+  friend class Object;
+  int firstLevel_;
+  int maxLevel_;
+  std::vector<SmartPtr<Object>> objects_;
+};
 
 class UZ_API Object : public AttrContainer {
   UZ_DECLARE_CLASS()
  public:
+  // Class attributes of every object: its name (a text) and its id (a text the framework
+  // keeps to itself). Derived classes declare theirs from FirstFreeToken on.
+  enum : unsigned { NameToken = 0, IdToken = 1, FirstFreeToken = 2 };
+
   explicit Object(CreateType type = CreateNew, const Object* source = nullptr);
   ~Object() override;
+
+  String getName() override;
+  void setName(const String& name);
+
+  // The transformation from this object's coordinates to the target's (null: to global
+  // coordinates). Plain objects do not move what they hold: the identity.
+  virtual const Mat4d<double>& calcTrafoTo(const Object* target) const;
+
+  // Collects this object and those below it whose class derives from cls (recursive 0:
+  // this object and its children only).
+  void classTypeVisitor(CreateObjList& list, const uZClass* cls, int recursive);
 
   // Adds a child at the end; false for null, a child that has a parent, or this object
   // or one above it.
@@ -30,6 +65,8 @@ class UZ_API Object : public AttrContainer {
   Object* getParent() const noexcept { return parent_; }
 
  private:
+  void visit(CreateObjList& list, const uZClass* cls, int recursive, int level);
+
   std::vector<SmartPtr<Object>> children_;
   Object* parent_ = nullptr;
 };
@@ -52,9 +89,15 @@ class UZ_API RootObject : public Object {
   // compared, never followed.
   const ModelContext* owningContext() const noexcept { return context_.load(std::memory_order_acquire); }
 
+  // The user's current point selection; null when there is none. Callers hold the model
+  // lock.
+  SmartPtr<PtSelectionFormula> getCurrentSelectionFormula() const;
+  void setCurrentSelectionFormula(SmartPtr<PtSelectionFormula> formula);
+
  private:
   friend class ModelContext;
   std::atomic<const ModelContext*> context_{nullptr};
+  SmartPtr<PtSelectionFormula> currentSelection_;
 };
 
 }  // namespace uZv7m5p1i3199t0

@@ -4,6 +4,7 @@
 
 #include "attributes/attr.h"
 #include "uzlib/attrstrings.h"
+#include "uzlib/selection.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
@@ -63,5 +64,11 @@ JobManagerInterface::~JobManagerInterface() = default;
 SmartPtr<TaskManager> JobManagerInterface::getTaskManager() const { return taskManager_.get(); }
 
 void JobManagerInterface::setTaskManager(SmartPtr<TaskManager> manager) { taskManager_.set(std::move(manager)); }
+
+SmartPtr<JobManagerCompletion> JobManagerInterface::getCompletionJobManager() const { return completion_.get(); }
+
+void JobManagerInterface::setCompletionJobManager(SmartPtr<JobManagerCompletion> manager) {
+  completion_.set(std::move(manager));
+}
 
 }  // namespace uZv7m5p1i3199t0

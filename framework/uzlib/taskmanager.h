@@ -74,6 +74,8 @@ class UZ_API TaskManager : public AttrContainer {
   std::vector<SmartPtr<TaskBase>> tasks_;
 };
 
+class JobManagerCompletion;
+
 class UZ_API JobManagerInterface : public BaseNode {
   UZ_DECLARE_CLASS()
  public:
@@ -83,9 +85,13 @@ class UZ_API JobManagerInterface : public BaseNode {
   // Null when the context has no task manager.
   SmartPtr<TaskManager> getTaskManager() const;
   void setTaskManager(SmartPtr<TaskManager> manager);
+  // Null when the context runs no background jobs.
+  SmartPtr<JobManagerCompletion> getCompletionJobManager() const;
+  void setCompletionJobManager(SmartPtr<JobManagerCompletion> manager);
 
  private:
   LockedValue<SmartPtr<TaskManager>> taskManager_;
+  LockedValue<SmartPtr<JobManagerCompletion>> completion_;
 };
 
 }  // namespace uZv7m5p1i3199t0

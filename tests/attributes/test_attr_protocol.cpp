@@ -184,6 +184,28 @@ TEST_F(Protocol, PendingCachedAttributeIsReadWhilePendingAndDiscardedByANotifyMo
   EXPECT_EQ(cached->refCount(), 1);  // only our reference is left
 }
 
+// A value that lives in the pending cached attribute (what valueHolder answers while it is
+// pending) is stored whole, although the notify-mode write drops that cached attribute.
+TEST_F(Protocol, NotifyModeWriteOfTheCachedValueItself) {
+  const std::vector<int> cachedValue{4, 5, 6, 7, 8, 9};
+  for (bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "observing blocked" : "observing");
+    const std::vector<int> start{1};
+    auto a = makeAttr(&start);
+    SmartPtr<Attribute> cached = startPendingCachedAttribute(*a);
+    ASSERT_TRUE(cached);
+    static_cast<Attr<std::vector<int>>&>(*cached).setValue(cachedValue, nullptr, nullptr);
+    cached.reset();  // the pending state holds the last reference
+    setNotifyMode(true);
+    Attribute::blockObserving(blocked);
+    a->setValue(a->valueHolder()->value, nullptr, nullptr);
+    if (blocked) Attribute::blockObserving(false);
+    setNotifyMode(false);
+    EXPECT_FALSE(Attribute::isCachedAttributePending());
+    EXPECT_EQ(a->valueHolder()->value, cachedValue);
+  }
+}
+
 TEST_F(Protocol, TouchInNotifyModeRestoresThePendingValue) {
   const int seven = 7;
   auto a = makeAttr<int>(&seven);

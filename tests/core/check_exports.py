@@ -63,10 +63,27 @@ def entity(name):
   return name
 
 
+def without_return_type(name):
+  """A function template's name is shown after its return type: the name from the last space
+  outside brackets before the parameter list (the name itself when there is none)."""
+  depth, start = 0, 0
+  for i, c in enumerate(name):
+    if c in "<(":
+      if c == "(" and depth == 0 and not name.startswith("operator", max(0, i - 8)):
+        break
+      depth += 1
+    elif c in ">)":
+      depth -= 1
+    elif c == " " and depth == 0:
+      start = i + 1
+  return name[start:]
+
+
 def matches(pattern, name):
-  if fnmatch.fnmatchcase(name, pattern):
-    return True
-  return pattern.endswith("::*") and name == pattern[:-3]
+  for candidate in {name, without_return_type(name)}:
+    if fnmatch.fnmatchcase(candidate, pattern) or (pattern.endswith("::*") and candidate == pattern[:-3]):
+      return True
+  return False
 
 
 def classify(name, patterns):

@@ -2,6 +2,7 @@
 // Small helpers shared by the test suites.
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -35,5 +36,31 @@ inline bool waitFor(const std::function<bool()>& condition, std::chrono::millise
   }
   return true;
 }
+
+// Puts the process into a time zone for a scope (setenv + tzset) and restores the one before:
+// tests of local time must not depend on the zone they are started in.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    const char* before = std::getenv("TZ");
+    hadZone_ = before != nullptr;
+    if (hadZone_) before_ = before;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (hadZone_)
+      setenv("TZ", before_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  bool hadZone_ = false;
+  std::string before_;
+};
 
 }  // namespace yvtest

@@ -1,0 +1,202 @@
+#include "uzlib/pointset.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <new>
+#include <utility>
+
+#include "attributes/attr.h"
+#include "platform/file.h"
+#include "yvbase/module.h"
+
+namespace uZv7m5p1i3199t0 {
+
+UZ_IMPLEMENT_CLASS(PointData, L"PointData", BaseNode, frameworkModule())
+
+PointData::PointData(std::uint32_t columns, std::uint32_t rows) : columns_(columns), rows_(rows) {}
+
+PointData::~PointData() = default;
+
+void PointData::lock(int type) {
+  std::unique_lock<std::mutex> guard(lock_);
+  if (type == ExclusiveLock) {
+    released_.wait(guard, [&] { return !writer_ && readers_ == 0; });
+    writer_ = true;
+  } else {
+    released_.wait(guard, [&] { return !writer_; });
+    ++readers_;
+  }
+}
+
+bool PointData::tryLock(int type) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (writer_ || (type == ExclusiveLock && readers_ > 0)) return false;
+  if (type == ExclusiveLock) {
+    writer_ = true;
+  } else {
+    ++readers_;
+  }
+  return true;
+}
+
+void PointData::unlock(int type) {
+  std::unique_ptr<std::uint8_t[]> freed;  // let go of after the mutex
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (type == ExclusiveLock) {
+      writer_ = false;
+    } else if (readers_ > 0) {
+      --readers_;
+    }
+    if (unloadPending_ && readers_ == 0 && !writer_) {
+      freed = std::move(records_);
+      loaded_.store(false, std::memory_order_release);
+      unloadPending_ = false;
+    }
+  }
+  released_.notify_all();
+}
+
+int PointData::readBack(const Backing& backing, std::unique_ptr<std::uint8_t[]>& out) const {
+  const std::uint64_t bytes = getNumPoints() * ScanRecord::Bytes;
+  std::unique_ptr<yvplatform::FileHandle> file = yvplatform::FileHandle::openForRead(backing.path);
+  if (!file || !file->isOpen()) return IoNotFound;
+  std::unique_ptr<std::uint8_t[]> records(new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]);
+  if (!records) return IoNoMemory;
+  std::size_t got = 0;
+  if (!file->readAt(backing.offset, records.get(), bytes, &got)) return IoFailed;
+  if (got < bytes) return IoTruncated;
+  out = std::move(records);
+  return IoOk;
+}
+
+int PointData::load(std::int64_t) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    unloadPending_ = false;  // still in memory: keep it
+    if (isLoaded()) return IoOk;
+  }
+  lock(ExclusiveLock);
+  int code = IoOk;
+  if (!isLoaded()) {
+    loading_.store(true, std::memory_order_release);
+    const Backing backing = getBacking();
+    std::unique_ptr<std::uint8_t[]> records;
+    code = backing.path.empty() ? IoFailed : readBack(backing, records);
+    if (code == IoOk) {
+      records_ = std::move(records);
+      loaded_.store(true, std::memory_order_release);
+    }
+    loading_.store(false, std::memory_order_release);
+  }
+  unlock(ExclusiveLock);
+  return code;
+}
+
+int PointData::unload(int) {
+  std::unique_ptr<std::uint8_t[]> freed;  // let go of after the mutex
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!isLoaded()) return IoOk;
+  if (backing_.path.empty()) return IoFailed;  // the only copy of the points: keep them
+  if (writer_ || readers_ > 0) {
+    // A holder still reads them (also the caller itself, as an iterator that moves on does):
+    // they go when the last holder lets go.
+    unloadPending_ = true;
+    return IoOk;
+  }
+  freed = std::move(records_);
+  loaded_.store(false, std::memory_order_release);
+  return IoOk;
+}
+
+void PointData::adopt(std::unique_ptr<std::uint8_t[]> records) {
+  lock(ExclusiveLock);
+  records_ = std::move(records);
+  loaded_.store(records_ != nullptr, std::memory_order_release);
+  unlock(ExclusiveLock);
+}
+
+void PointData::setBacking(Backing backing) {
+  std::lock_guard<std::mutex> guard(lock_);
+  backing_ = std::move(backing);
+}
+
+PointData::Backing PointData::getBacking() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return backing_;
+}
+
+ScanRecord PointData::cell(std::uint32_t row, std::uint32_t column) const noexcept {
+  return at(std::uint64_t{row} * columns_ + column);
+}
+
+ScanRecord PointData::at(std::uint64_t index) const noexcept {
+  ScanRecord r;
+  std::memcpy(r.data(), records_.get() + index * ScanRecord::Bytes, ScanRecord::Bytes);
+  return r;
+}
+
+UZ_IMPLEMENT_CLASS(PointSet, L"PointSet", BaseNode, frameworkModule())
+
+PointSet::PointSet(std::uint32_t columns, std::uint32_t rows, const Mat4d<double>& transformation)
+    : data_(new PointData(columns, rows)), transformation_(transformation) {}
+
+PointSet::~PointSet() = default;
+
+std::uint64_t PointSet::getCellIndex(int column, int row) const noexcept {
+  if (column < 0 || row < 0 || static_cast<std::uint32_t>(column) >= getNumCols() ||
+      static_cast<std::uint32_t>(row) >= getNumRows())
+    return PointData::NoCell;
+  return std::uint64_t(static_cast<std::uint32_t>(row)) * getNumCols() + static_cast<std::uint32_t>(column);
+}
+
+bool PointSet::readPoint(std::uint64_t index, ScanRecord& out) const noexcept {
+  if (!data_->isLoaded() || index >= data_->getNumPoints()) return false;
+  out = data_->at(index);
+  return true;
+}
+
+bool PtDataAccessLock::tryLockTimeout() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_);
+  while (std::chrono::steady_clock::now() < until) {
+    if (data_->tryLock(type_)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+UZ_IMPLEMENT_CLASS(PtSetObject, L"PtSetObject", Object, frameworkModule())
+
+PtSetObject::PtSetObject(CreateType type, const PtSetObject* source) : Object(type, source) {
+  declareAttributeAt(ScannerPositionToken, L"scannerPosition", new Attr<Vec3d<double>>(CreateNew, nullptr));
+  declareAttributeAt(ScannerAxisXToken, L"scannerAxisX", new Attr<Vec3d<double>>(CreateNew, nullptr));
+  declareAttributeAt(ScannerAxisYToken, L"scannerAxisY", new Attr<Vec3d<double>>(CreateNew, nullptr));
+  declareAttributeAt(ScannerAxisZToken, L"scannerAxisZ", new Attr<Vec3d<double>>(CreateNew, nullptr));
+}
+
+PtSetObject::~PtSetObject() = default;
+
+SmartPtr<PointSet> PtSetObject::getPointSet() const { return pointSet_; }
+
+void PtSetObject::setPointSet(SmartPtr<PointSet> pointSet) { pointSet_ = std::move(pointSet); }
+
+bool PtSetObject::isDataLoaded() const { return pointSet_ && pointSet_->getPointData().isLoaded(); }
+
+bool PtSetObject::isLoading() const { return pointSet_ && pointSet_->getPointData().isLoading(); }
+
+int PtSetObject::load(std::int64_t count) { return pointSet_ ? pointSet_->getPointData().load(count) : IoOk; }
+
+int PtSetObject::unload(int flags) { return pointSet_ ? pointSet_->getPointData().unload(flags) : IoOk; }
+
+const Mat4d<double>& PtSetObject::calcTrafoTo(const Object* target) const {
+  return pointSet_ ? pointSet_->getTransformation() : Object::calcTrafoTo(target);
+}
+
+UZ_IMPLEMENT_CLASS(PtSetFolder, L"PtSetFolder", Object, frameworkModule())
+
+PtSetFolder::PtSetFolder(CreateType type, const PtSetFolder* source) : Object(type, source) {}
+
+PtSetFolder::~PtSetFolder() = default;
+
+}  // namespace uZv7m5p1i3199t0

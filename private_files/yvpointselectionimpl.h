@@ -1,0 +1,26 @@
+#pragma once
+// The work behind a point selection handle: the model's selection formula and the
+// workspace it belongs to (the source of the model context).
+#include "uzlib/selection.h"
+#include "yvbase/basenode.h"
+#include "yvpointselection.h"
+#include "yvsmartptr.h"
+#include "yvworkspaceimpl.h"
+
+namespace YV_1_1 {
+
+class YVPointSelectionImpl : public BaseNode {
+ public:
+  YVPointSelectionImpl(SmartPtr<uZ::PtSelectionFormula> formula, SmartPtr<YVWorkspace::YVWorkspaceImpl> workspace)
+      : formula_(std::move(formula)), workspace_(std::move(workspace)) {}
+  ~YVPointSelectionImpl() override = default;
+
+  const SmartPtr<uZ::PtSelectionFormula>& getFormula() const noexcept { return formula_; }
+  const SmartPtr<YVWorkspace::YVWorkspaceImpl>& getWorkspace() const noexcept { return workspace_; }
+
+ private:
+  SmartPtr<uZ::PtSelectionFormula> formula_;
+  SmartPtr<YVWorkspace::YVWorkspaceImpl> workspace_;
+};
+
+}  // namespace YV_1_1

@@ -1,0 +1,59 @@
+#pragma once
+// A workspace (context and workspace impl) with an object in its model, handles on it, and
+// the test app loaded with dlopen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "attrapp.h"
+#include "platform/module.h"
+#include "testsupport.h"
+#include "uzlib/allocmain.h"
+#include "uzlib/modelcontext.h"
+#include "uzlib/object.h"
+#include "yvattrcontainer.h"
+#include "yvattrcontainerimpl.h"
+#include "yvworkspaceimpl.h"
+
+namespace attrcontainertest {
+
+using namespace YV_1_1;
+using uZ::AttrContainer;
+using uZ::ModelContext;
+using uZ::Object;
+using WorkspaceImpl = YVWorkspace::YVWorkspaceImpl;
+using Impl = YVAttrContainer::YVAttrContainerImpl;
+
+// An object with three class attributes: "label" (String, token 0), "guarded" (String,
+// token 1) and "count" (int, token 2).
+class TestObject : public Object {
+ public:
+  TestObject();
+};
+
+class AttrContainerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A handle on a framework container of this workspace.
+  YVAttrContainer handleOn(AttrContainer* container) const { return YVAttrContainer(Impl(container, workspace_)); }
+  // The test app's typed members for the value type at that position of the list.
+  template <class T>
+  const attrapp::Ops<T>& ops(int position) const {
+    return *static_cast<const attrapp::Ops<T>*>(opsFn_(position));
+  }
+  template <class F>
+  F* appFunction(const char* name) const {
+    return reinterpret_cast<F*>(yvplatform::getProcAddress(app_, name));
+  }
+
+  SmartPtr<ModelContext> context_;
+  SmartPtr<WorkspaceImpl> workspace_;
+  SmartPtr<TestObject> object_;
+  YVAttrContainer handle_;
+  HMODULE app_ = nullptr;
+  attrapp::OpsFn opsFn_ = nullptr;
+};
+
+}  // namespace attrcontainertest
