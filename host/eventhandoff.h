@@ -50,8 +50,8 @@ YV_TEST_API void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, cons
 // Delivers one event to its dispatchers through a new DispatchEventFunctor and handOffEvent;
 // nothing while the first dispatcher's app gate is closed.
 void deliverEvent(const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& first,
-                         const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& second,
-                         const SmartPtr<YVEvent>& event, const char* sourceFile, int line);
+                  const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& second, const SmartPtr<YVEvent>& event,
+                  const char* sourceFile, int line);
 
 // Writes a hand-off log line at the info level: the format's %x is the low 32 bits of the
 // functor's address in lower-case hexadecimal.

@@ -2,8 +2,8 @@
 // read whole, attribute classes with short names.
 #include <vector>
 
-#include "attributes/attr.h"
 #include "attrfixture.h"
+#include "attributes/attr.h"
 #include "attrtestsupport.h"
 #include "testdoubles.h"
 #include "uzlib/appinterface.h"
