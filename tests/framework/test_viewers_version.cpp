@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testsupport.h"
 #include "uz3d/base3dviewer.h"
 #include "uzlib/baseviewer.h"
 #include "uzlib/version.h"
@@ -16,6 +17,7 @@ using uZ::BaseViewer;
 using uZ::BaseWindowDef;
 using uZ::EventHandler;
 using uZ::SmartPtr;
+using yvtest::waitFor;
 using namespace std::chrono_literals;
 
 struct Handler final : EventHandler {
@@ -56,13 +58,14 @@ TEST(BaseViewer, RemovalWaitsForARunningCall) {
   viewer->addAppHandler(h);
   h->block = true;
   std::thread input([&] { viewer->inputLButtonDown(0, {0, 0}); });
-  while (h->calls == 0) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(waitFor([&] { return h->calls != 0; }));
   std::atomic<bool> removed{false};
   std::thread remover([&] {
     viewer->rmAppHandler(h);
     removed = true;
   });
-  std::this_thread::sleep_for(50ms);
+  // Off the list: the removal has begun and now waits for the call.
+  EXPECT_TRUE(waitFor([&] { return viewer->appHandlerCount() == 0; }));
   EXPECT_FALSE(removed.load());
   h->block = false;
   remover.join();
@@ -95,8 +98,7 @@ TEST(BaseViewer, AThrowingHandlerLeavesNothingToWaitFor) {
     viewer->rmAppHandler(h);
     removed = true;
   });
-  for (int i = 0; i < 1500 && !removed; ++i) std::this_thread::sleep_for(2ms);
-  EXPECT_TRUE(removed.load());
+  EXPECT_TRUE(waitFor([&] { return removed.load(); }));
   remover.join();
 }
 

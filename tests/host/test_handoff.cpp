@@ -74,8 +74,8 @@ TEST_F(HandOff, EveryPathDeliversOnceOnTheExpectedThread) {
       EXPECT_EQ(journal.size(), 1u);  // before the notification returned
     }
     ASSERT_TRUE(journal.waitForSize(1));
+    // The drain covers queued deliveries too: nothing more can arrive after it.
     ASSERT_TRUE(impl_->waitForEventsInFlight(5000));
-    std::this_thread::sleep_for(10ms);
     const auto seen = journal.all();
     ASSERT_EQ(seen.size(), 1u);  // once
     EXPECT_EQ(seen[0].kind, YVViewEvent::ACTIVE_VIEW_CHANGED);
