@@ -14,3 +14,26 @@ target_include_directories(yvinterfaces PUBLIC ${CMAKE_SOURCE_DIR}/include
 target_compile_definitions(yvinterfaces PRIVATE YV_BUILDING_INTERFACES)
 target_link_libraries(yvinterfaces PUBLIC uzframework yvplatform PRIVATE yvzip)
 yv_unloadable(yvinterfaces)
+
+# The app SDK inside the tree: the public headers staged into an include folder of their
+# own (include/, the base library's headers and the two platform headers they use), so
+# that an app built here sees exactly what an app built against an install sees.
+set(YV_SDK_INCLUDE_DIR ${CMAKE_BINARY_DIR}/sdk/include)
+file(GLOB _sdk_api CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/*.h)
+file(GLOB _sdk_base CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/framework/yvbase/*.h)
+set(YV_SDK_PLATFORM_HEADERS ${CMAKE_SOURCE_DIR}/platform/export.h ${CMAKE_SOURCE_DIR}/platform/win32types.h)
+add_custom_target(yv_app_sdk_headers
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${YV_SDK_INCLUDE_DIR}/yvbase ${YV_SDK_INCLUDE_DIR}/platform
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_sdk_api} ${YV_SDK_INCLUDE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_sdk_base} ${YV_SDK_INCLUDE_DIR}/yvbase
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${YV_SDK_PLATFORM_HEADERS} ${YV_SDK_INCLUDE_DIR}/platform
+  VERBATIM)
+add_library(yv_app_sdk INTERFACE)
+target_include_directories(yv_app_sdk INTERFACE ${YV_SDK_INCLUDE_DIR})
+target_link_libraries(yv_app_sdk INTERFACE $<TARGET_LINKER_FILE:yvinterfaces> $<TARGET_LINKER_FILE:uzframework>
+  Threads::Threads)
+set(YV_APP_SDK yv_app_sdk)
+set(YV_APP_SDK_DEPENDS yv_app_sdk_headers yvinterfaces uzframework)
+set(YV_PACK_COMMAND yvpack)
+set(YV_PACK_DEPENDS yvpack)
+include(${CMAKE_SOURCE_DIR}/cmake/yvapp.cmake)

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <new>
 
+#include "apps/appmanifest.h"
+#include "apps/apppackage.h"
 #include "core/interfacesapp.h"
 #include "core/module_globals.h"
 #include "host/taskmanagereventpropagator.h"
@@ -136,6 +138,12 @@ void step9_appManagerStatics() {
   // singleton pointer, the AppManifest key table, the package classes, the package
   // file-name constants ("qpk", "AppManifest.xml", "AppIcon.ico") and the dialog
   // classes (apps/).
+  uZ::AppManifest::Class();
+  uZ::AppManifest::keyTable();
+  uZ::AppPackage::Class();
+  uZ::AppPackage::getAppFileExtension();
+  uZ::AppPackage::getManifestFileName();
+  uZ::AppPackage::getIconFileName();
 }
 
 struct StaticInitialisers {

@@ -98,6 +98,15 @@ void AppInterface::setRestrictionManager(SmartPtr<RestrictionManager> manager) {
   restrictionManager_.set(std::move(manager));
 }
 
+// The pointer stays valid while this application holds the object.
+AttrContainer* AppInterface::getField(unsigned token) const {
+  return token == InstallationsField ? installations_.get().get() : nullptr;
+}
+
+void AppInterface::setInstallations(SmartPtr<AttrContainer> installations) {
+  installations_.set(std::move(installations));
+}
+
 void AppInterface::registerAppToolbar(const String&, unsigned, const Module&) {}
 
 }  // namespace uZv7m5p1i3199t0

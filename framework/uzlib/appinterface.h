@@ -56,6 +56,11 @@ class UZ_API AppInterface : public AttrContainer {
   // An app registered a toolbar of its module's resources; the default does nothing.
   virtual void registerAppToolbar(const String& name, unsigned id, const Module& module);
 
+  // Field 7: the host's installation record (an Installations object), null until set.
+  static constexpr unsigned InstallationsField = 7;
+  AttrContainer* getField(unsigned token) const override;
+  void setInstallations(SmartPtr<AttrContainer> installations);
+
   // The attribute that is touched whenever the registered or permitted commands change.
   static constexpr unsigned CommandsChangedToken = 162;
 
@@ -87,6 +92,7 @@ class UZ_API AppInterface : public AttrContainer {
   LockedValue<String> statusText_;
   LockedValue<SmartPtr<DelayedAppInterfaceOperations>> delayedOperations_;
   LockedValue<SmartPtr<RestrictionManager>> restrictionManager_;
+  LockedValue<SmartPtr<AttrContainer>> installations_;
 };
 
 }  // namespace uZv7m5p1i3199t0

@@ -58,6 +58,8 @@ String AttrContainer::getAttrName(unsigned token) const {
   return String::NIL;
 }
 
+AttrContainer* AttrContainer::getField(unsigned /*token*/) const { return nullptr; }
+
 unsigned AttrContainer::getNumAttributes() const noexcept {
   return getNumClassAttributes() + (custom_ ? custom_->size() : 0u);
 }

@@ -63,6 +63,9 @@ class UZ_API AttrContainer : public Observer {
   // The custom attribute list, null while the container has none.
   const CustomAttributeList* getCustomAttributes() const noexcept { return custom_; }
 
+  // The container held as field `token`, or null; a plain container has no fields.
+  virtual AttrContainer* getField(unsigned token) const;
+
   // Adds a custom attribute under a new name. Refused (false) for a null attribute, a null
   // or empty name, a name already in use, or an attribute that another container holds.
   // On success the container keeps a reference and tells the attribute its location.

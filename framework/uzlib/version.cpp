@@ -28,6 +28,23 @@ bool VersionNum::fromString(const String& text) {
   return true;
 }
 
+VersionNum::VersionNum(int major, int minor, int release, int build, int patch, const String& label)
+    : parts_{static_cast<std::uint32_t>(major), static_cast<std::uint32_t>(minor), static_cast<std::uint32_t>(release),
+             static_cast<std::uint32_t>(build), static_cast<std::uint32_t>(patch)},
+      label_(label) {}
+
+VersionNum VersionNum::maskPatchLevel() const {
+  VersionNum v = *this;
+  v.parts_[4] = 0;
+  return v;
+}
+
+VersionNum VersionNum::maskInternalLevel() const {
+  VersionNum v = maskPatchLevel();
+  v.parts_[3] = 0;
+  return v;
+}
+
 String VersionNum::getReleaseNumbers() const {
   String out;
   for (std::size_t i = 0; i < Parts; ++i) {
