@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -41,7 +40,5 @@ bool runProgram(const std::string& path, const std::vector<std::string>& argumen
   }
   return true;
 }
-
-bool setCurrentDirectory(const std::string& path) { return !path.empty() && chdir(path.c_str()) == 0; }
 
 }  // namespace yvplatform

@@ -16,7 +16,4 @@ namespace yvplatform {
 PLATFORM_API bool runProgram(const std::string& path, const std::vector<std::string>& arguments,
                              const std::string& workingDirectory, DWORD* exitCode);
 
-// Makes path the process's current directory (platform/file.h reads it).
-PLATFORM_API bool setCurrentDirectory(const std::string& path);
-
 }  // namespace yvplatform

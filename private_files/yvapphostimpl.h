@@ -8,6 +8,7 @@
 
 #include "eventsinflight.h"
 #include "platform/afxtoolbar.h"
+#include "platform/callgate.h"
 #include "platform/export.h"
 #include "uz3d/base3dviewer.h"
 #include "uzlib/baseviewer.h"
@@ -96,6 +97,10 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
   // True once none is under way; false when that did not happen within the time.
   bool waitForEventsInFlight(unsigned milliseconds) const;
 
+  // The gate of the running app: calls into its code pass through it; its package closes
+  // and drains it before the app's library is closed.
+  yvplatform::CallGate& appGate() noexcept { return appGate_; }
+
   // How long onWorkspaceOpened waits for the point database's structure, and how often it
   // looks.
   static constexpr double StructureWaitSeconds = 60.0;
@@ -129,6 +134,7 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
   std::map<unsigned, std::unique_ptr<CMFCToolBar>> toolbars_;
   PropagatorMap taskPropagators_;
   YVAppHost* host_ = nullptr;
+  yvplatform::CallGate appGate_;
 };
 
 }  // namespace YV_1_1

@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/utf8.h"
-#include "zip/zipreader.h"
+#include "apps/apppackage.h"
+#include "yvbase/filesystem.h"
 
 namespace fs = std::filesystem;
 
@@ -24,22 +24,12 @@ int fail(const std::string& what) {
   return kFailed;
 }
 
-// Every entry of the package below target; the reader keeps entry names inside it.
+// The package's entries below target, with the library's own unpacking (which refuses
+// unsafe entry names before it writes anything).
 bool unpack(const fs::path& package, const fs::path& target) {
-  namespace zr = yvzip::reader;
-  const std::wstring packageName = yvplatform::fromUtf8(package.string());
-  yvzip::ZipArchiveHandle* archive = zr::openArchive(packageName.c_str(), nullptr);
-  if (archive == nullptr) return false;
-  bool ok = zr::setBaseDirectory(archive, yvplatform::fromUtf8(target.string()).c_str()) == yvzip::ZR_OK;
-  yvzip::ZipEntryInfo all;
-  ok = ok && zr::getEntry(archive, -1, &all) == yvzip::ZR_OK;
-  for (int i = 0; ok && i < all.index; ++i) {
-    yvzip::ZipEntryInfo entry;
-    ok = zr::getEntry(archive, i, &entry) == yvzip::ZR_OK && entry.name[0] != L'\0' &&
-         zr::extractToFile(archive, i, entry.name) == yvzip::ZR_OK;
-  }
-  zr::closeArchive(archive);
-  return ok;
+  const auto file = YV_1_1::File::fromString(YV_1_1::String(package.string()));
+  const auto folder = YV_1_1::Directory::fromString(YV_1_1::String(target.string()));
+  return file && folder && uZ::AppPackage::unpack(*file, *folder) == 0;
 }
 
 int install(const fs::path& source, const fs::path& target) {
