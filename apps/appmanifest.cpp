@@ -57,8 +57,10 @@ AttrContainer* AppManifest::duplicate(CreateType type) const {
 }
 
 unsigned AppManifest::getAttrToken(const String& key) const {
+  // A key counts once its attribute exists (init asks while it declares them).
   const int token = keyTable().keyToToken(key);
-  return token == KeyTable::NoToken ? AttrContainer::getAttrToken(key) : static_cast<unsigned>(token);
+  if (token != KeyTable::NoToken && getAttribute(static_cast<unsigned>(token))) return static_cast<unsigned>(token);
+  return AttrContainer::getAttrToken(key);
 }
 
 String AppManifest::getAttrName(unsigned token) const {

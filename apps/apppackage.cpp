@@ -49,7 +49,7 @@ std::optional<Bytes> readSmallEntry(yvzip::ZipArchiveHandle* archive, int index,
 }
 
 // The manifest from its bytes: 0x8801 for empty or unreadable text, or a name or app_dll
-// that would lead outside the app's folder.
+// that would lead outside the app's folder. An empty app_dll names no library (0x8802 later).
 int parseManifest(const Bytes& bytes, SmartPtr<AppManifest>* out) {
   // The text ends at its first zero byte.
   std::size_t length = 0;
@@ -59,7 +59,8 @@ int parseManifest(const Bytes& bytes, SmartPtr<AppManifest>* out) {
   SmartPtr<AppManifest> manifest(new AppManifest());
   manifest->init(BaseNode::CreateNew, nullptr);
   if (failureCode(XMLSupport::the()->fromXMLv2(stream, *manifest)) != 0) return kAppManifestUnreadable;
-  if (!isSafeAppName(manifest->getName()) || !isSafeRelativePath(manifest->getAppDll()))
+  const String dll = manifest->getAppDll();
+  if (!isSafeAppName(manifest->getName()) || (!dll.isEmpty() && !isSafeRelativePath(dll)))
     return kAppManifestUnreadable;
   *out = manifest;
   return kAppOk;

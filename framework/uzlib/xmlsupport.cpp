@@ -88,6 +88,9 @@ int XMLSupport::fromXMLv2(std::istream& in, AttrContainer& container) {
   if (!parsed) return NotWellFormed;
   const pugi::xml_node root = doc.document_element();
   if (!root || className(container) != root.name()) return WrongRoot;
+  // One document: nothing but comments and declarations beside the root.
+  for (const pugi::xml_node& top : doc.children())
+    if (top.type() == pugi::node_element && top != root) return NotWellFormed;
   std::map<std::string, std::string> values;
   if (const int r = collect(root, &values); r != Ok) return r;
   for (const auto& [key, value] : values)

@@ -1,0 +1,135 @@
+// AppPackage::pack of a generated 50 MB app folder (text, point records, incompressible
+// data, already-compressed files, many small files, nested folders) against Info-ZIP
+// `zip -r -8` of the same folder in the same run. The ratio pack / zip is the figure of
+// docs/performance.md ("Packages").
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "apps/apppackage.h"
+#include "platform/file.h"
+#include "yvbase/filesystem.h"
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes text(std::size_t size, std::uint32_t seed) {
+  static const char* kWords[] = {"scan ", "point ", "cloud ", "registration ", "laser ", "mesh ", "grid ", "\n",
+                                 "0.125 ", "-3.5 ", "view ", "target "};
+  Bytes out;
+  out.reserve(size);
+  std::uint32_t x = seed * 2654435761U + 1;
+  while (out.size() < size) {
+    x = x * 1103515245U + 12345U;
+    for (const char* p = kWords[(x >> 16) % 12]; *p && out.size() < size; ++p)
+      out.push_back(static_cast<unsigned char>(*p));
+  }
+  return out;
+}
+
+Bytes noise(std::size_t size, std::uint64_t seed) {
+  Bytes out(size);
+  std::uint64_t x = 0x9E3779B97F4A7C15ULL * (seed + 1);
+  for (auto& b : out) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    b = static_cast<unsigned char>(x >> 32);
+  }
+  return out;
+}
+
+Bytes records(std::size_t size, std::uint32_t seed) {
+  Bytes out(size);
+  std::uint32_t x = seed;
+  for (std::size_t i = 0; i < size; i += 16) {
+    x = x * 1664525U + 1013904223U;
+    for (std::size_t k = 0; k < 16 && i + k < size; ++k)
+      out[i + k] = static_cast<unsigned char>(k < 12 ? (i >> 8) + k : x >> (k * 2));
+  }
+  return out;
+}
+
+struct AppFolder {
+  AppFolder() {
+    yvplatform::makeTempFolder(yvplatform::tempDirectory(), "yvpackbench.", &root);
+    folder = root + "/app";
+    add("AppManifest.xml", text(600, 1));
+    add("libbench.so", records(6 << 20, 2));
+    for (int i = 0; i < 40; ++i) add("docs/part" + std::to_string(i / 10) + "/t" + std::to_string(i) + ".txt", text(400 << 10, i));
+    for (int i = 0; i < 12; ++i) add("bin/n" + std::to_string(i) + ".bin", noise(1 << 20, i));
+    for (int i = 0; i < 6; ++i) add("packed/p" + std::to_string(i) + ".gz", noise(1 << 20, 100 + i));
+    for (int i = 0; i < 10; ++i) add("scans/s" + std::to_string(i) + ".pts", records(1 << 20, i));
+    for (int i = 0; i < 300; ++i) add("res/small/f" + std::to_string(i) + ".cfg", text(4096, 1000 + i));
+    target = root + "/out.qpk";
+  }
+  ~AppFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  void add(const std::string& name, const Bytes& content) {
+    const std::string path = folder + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    total += content.size();
+  }
+  std::string root, folder, target;
+  std::uint64_t total = 0;
+};
+
+AppFolder& app() {
+  static AppFolder a;
+  return a;
+}
+
+void report(benchmark::State& state, const AppFolder& a) {
+  yvplatform::FileInfo info;
+  yvplatform::statPath(a.target, &info);
+  state.counters["package_MB"] = static_cast<double>(info.size) / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.total));
+}
+
+void BM_AppPackagePack(benchmark::State& state) {
+  AppFolder& a = app();
+  const auto folder = YV_1_1::Directory::fromString(YV_1_1::String(a.folder));
+  const auto target = YV_1_1::File::fromString(YV_1_1::String(a.target));
+  for (auto _ : state) {
+    std::filesystem::remove(a.target);
+    if (uZ::AppPackage::pack(*folder, *target) != 0) state.SkipWithError("packing failed");
+  }
+  report(state, a);
+}
+
+// zip -q -r -8 <target> . in the app folder, by argument vector.
+void BM_InfoZipR8(benchmark::State& state) {
+  AppFolder& a = app();
+  for (auto _ : state) {
+    std::filesystem::remove(a.target);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, a.folder.c_str());
+    const char* argv[] = {"zip", "-q", "-r", "-8", a.target.c_str(), ".", nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, "zip", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (rc != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      state.SkipWithError("zip failed");
+  }
+  report(state, a);
+}
+
+BENCHMARK(BM_AppPackagePack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_InfoZipR8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

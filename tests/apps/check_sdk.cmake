@@ -1,0 +1,30 @@
+# Installs the SDK into a fresh prefix, then configures and builds the app of sdkapp/
+# against it, and checks its package: cmake -DBUILD_DIR= -DAPP_DIR= -DWORK_DIR= -P this.
+file(REMOVE_RECURSE ${WORK_DIR})
+function(step)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}")
+  endif()
+endfunction()
+step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
+step(${CMAKE_COMMAND} -S ${APP_DIR} -B ${WORK_DIR}/build -G Ninja -DCMAKE_BUILD_TYPE=Release
+     -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix)
+step(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+
+set(package ${WORK_DIR}/build/sdkapp.qpk)
+if(NOT EXISTS ${package})
+  message(FATAL_ERROR "no package ${package}")
+endif()
+step(unzip -t ${package})
+execute_process(COMMAND unzip -Z1 ${package} OUTPUT_VARIABLE names)
+if(NOT names STREQUAL "AppManifest.xml\nlibsdkapp.so\n")
+  message(FATAL_ERROR "unexpected entries:\n${names}")
+endif()
+# The entry points are exported, and nothing else of the app's own.
+execute_process(COMMAND nm -D --defined-only ${WORK_DIR}/build/libsdkapp.so OUTPUT_VARIABLE symbols)
+foreach(name yvAppStartup yvAppShutdown)
+  if(NOT symbols MATCHES " T ${name}\n")
+    message(FATAL_ERROR "${name} not exported:\n${symbols}")
+  endif()
+endforeach()
