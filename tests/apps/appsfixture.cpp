@@ -37,7 +37,8 @@ void AppsTest::SetUp() {
   ASSERT_TRUE(yvplatform::makeTempFolder(yvplatform::tempDirectory(), "yvapps-", &scratch_));
   hostFolder_ = scratch_ + "/host";
   ASSERT_TRUE(yvplatform::makeFolders(hostFolder_));
-  fs::copy_file(yvtest::binDir() + "/AppInstaller", hostFolder_ + "/AppInstaller");
+  // A link: the installer finds its libraries beside its real self.
+  fs::create_symlink(fs::absolute(yvtest::binDir() + "/AppInstaller"), hostFolder_ + "/AppInstaller");
   uZ::setApplicationFilePath(String(hostFolder_ + "/host"));
   hostApp_->setInstallations(SmartPtr<uZ::AttrContainer>(new uZ::Installations()));
   manager_ = AppManager::getInstance();

@@ -191,7 +191,8 @@ TEST_F(AppsTest, TheUserFormsConfirmAndReport) {
   EXPECT_EQ(manager_->installAndActivateAppWithUI(String(scratch_ + "/nothing here")), 3);
   EXPECT_EQ(manager_->uninstallAppWithUI(L"Greeter"), 0);
   EXPECT_EQ(manager_->uninstallAppWithUI(L"Greeter"), 3);
-  ASSERT_EQ(user_->progress, std::vector<std::wstring>{L"Installing Greeter..."});
+  // Shown for the installation and for the refused second one.
+  EXPECT_EQ(user_->progress, (std::vector<std::wstring>{L"Installing Greeter...", L"Installing Greeter..."}));
   const std::vector<std::pair<std::wstring, unsigned>> expected = {
       {L"\"Greeter\" successfully installed!", 64},
       {L"Error: The app is already installed.", 48},
