@@ -16,6 +16,8 @@
 #include "uzbase/apppaths.h"
 #include "uzlib/models.h"
 
+namespace fs = std::filesystem;
+
 namespace appstest {
 namespace {
 
@@ -228,6 +230,31 @@ TEST_F(AppsTest, AnUnwritableAppsFolderIsLogged) {
   uZ::setWritableCheckForTests(nullptr);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(logLines("The app folder is not writable").size(), 1u);
+}
+
+}  // namespace
+}  // namespace appstest
+
+namespace appstest {
+namespace {
+
+// An app name reaches the installer as one argument: nothing in it is read as a command
+// line (no shell, no quoting to escape).
+TEST_F(AppsTest, AnAppNameIsOneInstallerArgument) {
+  const std::string name = "Probe \" $(touch pwned) & ; more";  // refused: the quote
+  EXPECT_EQ(manager_->installApp(*uZ::fileSystemItemOf(
+                makeAppFolder("src/quote", name.c_str(), "libGreeter.so", exampleLibrary("Greeter")), true)),
+            0x8801);
+  const std::string plain = "Probe $(touch pwned) & ; more";
+  const std::string source = makeAppFolder("src/plain", plain.c_str(), "libGreeter.so", exampleLibrary("Greeter"));
+  const String cwd = uZ::getCurrentDirectoryPath();
+  uZ::setCurrentDirectoryPath(String(scratch_));
+  const int result = manager_->installApp(*uZ::fileSystemItemOf(source, true));
+  uZ::setCurrentDirectoryPath(cwd);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(fs::is_regular_file(appsFolder() + "/" + plain + "/libGreeter.so"));
+  EXPECT_FALSE(fs::exists(scratch_ + "/pwned"));
+  EXPECT_FALSE(fs::exists(hostFolder_ + "/pwned"));
 }
 
 }  // namespace

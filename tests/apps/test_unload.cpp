@@ -40,13 +40,19 @@ TEST_F(AppsTest, EventsInFlightFinishBeforeTheLibraryCloses) {
   ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(examplePackage("Greeter"), false)), 0);
   SmartPtr<ModelContext> context = newContext(2, false);
   ASSERT_EQ(manager_->activateApp(L"Greeter"), 0);
+  const HINSTANCE module = manager_->getAppPackage(String(L"Greeter"))->getModule();
+  reinterpret_cast<void (*)(int)>(yvplatform::getProcAddress(module, "greeterPauseEvents"))(100);
+  auto seen = reinterpret_cast<int (*)(int)>(yvplatform::getProcAddress(module, "greeterSeen"));
   std::vector<SmartPtr<uZ::BaseViewer>> viewers;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 5; ++i) {
     viewers.push_back(openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard));
     manager_->informViewOpened(*viewers.back());
   }
   SmartPtr<uZ::AppPackage_1_1> package = uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Greeter")));
   SmartPtr<YVAppHost::YVAppHostImpl> impl = package->getAppHostImpl();
+  // Each event runs on a worker thread of its own and is inside the app's listener now.
+  EXPECT_EQ(seen(0), 0);
+  EXPECT_GT(impl->eventsInFlight(), 0);
   ASSERT_EQ(manager_->deactivateApp(L"Greeter"), 0);
   EXPECT_EQ(impl->eventsInFlight(), 0);
   EXPECT_TRUE(impl->appGate().isClosed());

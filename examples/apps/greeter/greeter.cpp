@@ -1,7 +1,8 @@
 // A small app: at start-up it registers one task, "Greet", and listens for the host's view
 // and workspace events. The functions after the entry points report what it saw.
 #include <atomic>
-#include <mutex>
+#include <chrono>
+#include <thread>
 
 #include "yvapp.h"
 #include "yvapphost.h"
@@ -24,6 +25,7 @@ struct Seen {
   std::atomic<int> workspacesOpened{0};
   std::atomic<int> workspacesClosed{0};
   std::atomic<int> greetings{0};
+  std::atomic<int> pauseMilliseconds{0};  // how long each event keeps the listener busy
 };
 
 struct State {
@@ -52,9 +54,16 @@ class GreetTask : public YVTask {
   ~GreetTask() override = default;
 };
 
+void pause() {
+  if (const int ms = state().seen.pauseMilliseconds.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 class Listener : public YVAppHostEventListener {
  public:
-  void onViewOpened(const SmartPtr<YVViewEvent>&) override { ++state().seen.viewsOpened; }
+  void onViewOpened(const SmartPtr<YVViewEvent>&) override {
+    pause();
+    ++state().seen.viewsOpened;
+  }
   void onViewClosed(const SmartPtr<YVViewEvent>&) override { ++state().seen.viewsClosed; }
   void onActiveViewChanged(const SmartPtr<YVViewEvent>&) override { ++state().seen.activeViewChanges; }
   void onWorkspaceOpened(const SmartPtr<YVWorkspaceEvent>&) override { ++state().seen.workspacesOpened; }
@@ -101,3 +110,6 @@ GREETER_API int greeterSeen(int what) {
     default: return -1;
   }
 }
+
+// Makes every later view-opened event keep the listener busy for that long.
+GREETER_API void greeterPauseEvents(int milliseconds) { state().seen.pauseMilliseconds = milliseconds; }
