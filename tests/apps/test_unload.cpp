@@ -18,6 +18,7 @@ TEST_F(AppsTest, HundredCyclesLeaveNothingOfTheAppRunning) {
   // Events go to new worker threads: a context in state 2 without an execution thread.
   SmartPtr<ModelContext> context = newContext(2, false);
   SmartPtr<uZ::BaseViewer> viewer = openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard);
+  manager_->informWorkspaceOpened(*context);
   for (int cycle = 0; cycle < 100; ++cycle) {
     ASSERT_EQ(manager_->activateApp(L"Surveyor"), 0) << cycle;
     SmartPtr<const AppPackage> package = manager_->getAppPackage(String(L"Surveyor"));
@@ -25,8 +26,10 @@ TEST_F(AppsTest, HundredCyclesLeaveNothingOfTheAppRunning) {
     auto calls = reinterpret_cast<long (*)()>(yvplatform::getProcAddress(module, "surveyorWorkerCalls"));
     ASSERT_TRUE(calls);
     ASSERT_TRUE(waitFor([&] { return calls() > 0; })) << cycle;
-    // Deliveries on their way when the app goes.
+    // Deliveries on their way when the app goes (the workspace, wrapped at activation, is
+    // closed and opened again).
     manager_->informViewOpened(*viewer);
+    manager_->informWorkspaceClosed(*context);
     manager_->informWorkspaceOpened(*context);
     ASSERT_EQ(manager_->deactivateApp(L"Surveyor"), 0) << cycle;
     ASSERT_FALSE(yvplatform::isLibraryLoaded(library)) << cycle;
