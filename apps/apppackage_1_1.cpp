@@ -140,11 +140,10 @@ int AppPackage_1_1::deactivate() {
     }
     const HMODULE module = getModule();
 
-    // No new calls into the app; those under way and its events in flight finish first.
-    yvplatform::CallGate& gate = impl->appGate();
-    gate.close();
-    bool quiet = gate.drain(kDrainMilliseconds);
-    quiet = impl->waitForEventsInFlight(kDrainMilliseconds) && quiet;
+    // No new calls into the app; those under way (its events in flight included) finish
+    // first.
+    impl->callGate()->close();
+    bool quiet = impl->waitForEventsInFlight(kDrainMilliseconds);
 
     callShutdown(shutdown);
     impl->deinit();
@@ -158,7 +157,6 @@ int AppPackage_1_1::deactivate() {
     }
     host.reset();  // outside the lock: the last reference may run the app's destructors
     // Deliveries that the shutdown itself started.
-    quiet = gate.drain(kDrainMilliseconds) && quiet;
     quiet = impl->waitForEventsInFlight(kDrainMilliseconds) && quiet;
     impl.reset();
     setModule(nullptr);

@@ -12,8 +12,9 @@ namespace YV_1_1 {
 DispatchEventFunctor::DispatchEventFunctor(const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& first,
                                            const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& second,
                                            const SmartPtr<YVEvent>& event)
-    : GenericFunctor(false),
-      inFlight_(first ? first->getEventsInFlight() : nullptr),
+    : GenericFunctor(/*urgent=*/false),
+      gate_(first ? first->getCallGate() : nullptr),
+      pass_(gate_ ? gate_->enterDetached() : yvplatform::CallGate::Pass()),
       first_(first),
       second_(second),
       event_(event) {}
@@ -29,7 +30,7 @@ void logFunctorHandOff(const wchar_t* format, const void* functor, const char* s
   const auto low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(functor));
   String text;
   text.printf_apply(format, static_cast<unsigned>(low));
-  theModels()->appendLogMsgExt(text, 8, sourceFile, line, nullptr);
+  theModels()->appendLogMsgExt(text, uZ::Models::kLogLevelInfo, sourceFile, line, nullptr);
 }
 
 void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sourceFile, int line) {
@@ -38,7 +39,7 @@ void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sour
 
   bool async = false;
   if (SmartPtr<uZ::ModelContext> context = models->context(uZ::Models::CurrentContext)) {
-    uZ::AllocMain probe(false, context);
+    uZ::AllocMain probe(/*write=*/false, context, uZ::AllocMain::Wait::Try);
     async = probe.isLocked() && context->getState() >= 2;
   }  // the probe is released here, whatever it found
   if (!async) {
@@ -64,8 +65,8 @@ void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sour
 
   bool queued = false;
   {
-    uZ::AllocMain guard(true, context);
-    SmartPtr<uZ::FunctorThread> worker(new uZ::FunctorThread(true));
+    uZ::AllocMain guard(/*write=*/true, context);
+    SmartPtr<uZ::FunctorThread> worker(new uZ::FunctorThread(/*endsWhenIdle=*/true));
     queued = worker->start() && worker->addFunctorToQueue(delivery);
     if (queued) logFunctorHandOff(L"Spawning Functor %x to new thread.", delivery.get(), sourceFile, line);
     worker.reset();

@@ -4,7 +4,7 @@
 // worker thread, or at once on the calling thread).
 #include <memory>
 
-#include "eventsinflight.h"
+#include "platform/callgate.h"
 #include "platform/export.h"
 #include "uzlib/functor.h"
 #include "yvevent.h"
@@ -14,9 +14,9 @@
 namespace YV_1_1 {
 
 // Dispatches its event on the first dispatcher, then on the second (when there is one). It
-// holds a count on the first dispatcher's events-in-flight counter from its creation until
-// it is gone, so that the event and the dispatchers are released before the count drops
-// (members go in reverse order: the event, the second, the first, then the count).
+// holds a detached pass of the first dispatcher's app gate from its creation until it is
+// gone, so that the event and the dispatchers are released before the pass leaves (members
+// go in reverse order: the event, the second, the first, the pass, then the gate).
 class YV_API DispatchEventFunctor final : public uZ::GenericFunctor {
  public:
   DispatchEventFunctor(const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& first,
@@ -27,7 +27,8 @@ class YV_API DispatchEventFunctor final : public uZ::GenericFunctor {
   void call() override;
 
  private:
-  EventsInFlight::Scope inFlight_;  // declared first: released last
+  std::shared_ptr<yvplatform::CallGate> gate_;  // declared first: released last
+  yvplatform::CallGate::Pass pass_;
   SmartPtr<YVEventDispatcher::YVEventDispatcherImpl> first_;
   SmartPtr<YVEventDispatcher::YVEventDispatcherImpl> second_;
   SmartPtr<YVEvent> event_;
@@ -42,7 +43,7 @@ class YV_API DispatchEventFunctor final : public uZ::GenericFunctor {
 // thread, and nothing is logged.
 YV_API void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sourceFile, int line);
 
-// Writes a hand-off log line at level 8: the format's %x is the low 32 bits of the
+// Writes a hand-off log line at the info level: the format's %x is the low 32 bits of the
 // functor's address in lower-case hexadecimal.
 YV_API void logFunctorHandOff(const wchar_t* format, const void* functor, const char* sourceFile, int line);
 

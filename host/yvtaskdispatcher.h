@@ -1,6 +1,9 @@
 #pragma once
 // The host command of an app task (YVTaskDispatcher), and the tasks an app gets for
 // commands of the registry (YVUIDispatcherTask).
+#include <memory>
+
+#include "platform/callgate.h"
 #include "platform/export.h"
 #include "uzlib/command.h"
 #include "uzlib/restrictionmanager.h"
@@ -11,22 +14,26 @@
 
 namespace YV_1_1 {
 
-// Runs its task on the UI thread and writes the usage record of the run; invoked on another
-// thread it posts its command to the main window instead. Reference counted through its
-// BaseNode part; the command registry finds it while a reference is held.
+// Runs its task on the UI thread, through the app's gate, and writes the usage record of
+// the run; invoked on another thread it posts its command to the main window instead.
+// Reference counted through its BaseNode part; the command registry finds it while a
+// reference is held.
 class YV_API YVTaskDispatcher : public uZ::UIDispatcher, public BaseNode {
  public:
-  YVTaskDispatcher(SmartPtr<YVTask> task, const String& name, const Module& module);
+  // `gate` is the app's call gate (null: none).
+  YVTaskDispatcher(SmartPtr<YVTask> task, const String& name, const Module& module,
+                   std::shared_ptr<yvplatform::CallGate> gate = nullptr);
   ~YVTaskDispatcher() override;
 
   // Always {3, 0}: an app task may always run.
   State getState(const uZ::StateContext& context) const override;
-  // See above; an exception thrown by the task's perform is caught here (no usage record
-  // then). The result is always empty.
+  // See above; an exception thrown by the task's perform is contained and logged here, and
+  // a closed gate runs nothing (no usage record then). The result is always empty.
   uZ::CommandResult execute(const uZ::StateContext& context) override;
 
  private:
   SmartPtr<YVTask> task_;
+  std::shared_ptr<yvplatform::CallGate> gate_;
 };
 
 // A task that runs a command of the registry: the command registered under its name when

@@ -58,7 +58,7 @@ TEST_F(AppsTest, EventsInFlightFinishBeforeTheLibraryCloses) {
   EXPECT_GT(impl->eventsInFlight(), 0);
   ASSERT_EQ(manager_->deactivateApp(L"Greeter"), 0);
   EXPECT_EQ(impl->eventsInFlight(), 0);
-  EXPECT_TRUE(impl->appGate().isClosed());
+  EXPECT_TRUE(impl->callGate()->isClosed());
   EXPECT_FALSE(yvplatform::isLibraryLoaded(appsFolder() + "/Greeter/libGreeter.so"));
 }
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "uz3d/base3dviewer.h"
@@ -68,6 +69,35 @@ TEST(BaseViewer, RemovalWaitsForARunningCall) {
   input.join();
   EXPECT_TRUE(removed.load());
   EXPECT_EQ(viewer->appHandlerCount(), 0u);
+}
+
+// A handler that throws out of a delivery on another thread leaves no call behind that a
+// later removal would wait for.
+TEST(BaseViewer, AThrowingHandlerLeavesNothingToWaitFor) {
+  struct Thrower final : EventHandler {
+    bool OnKeyDown(unsigned, unsigned, unsigned) override { throw std::runtime_error("handler failed"); }
+  };
+  SmartPtr<BaseViewer> viewer(new BaseViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard));
+  SmartPtr<Thrower> h(new Thrower());
+  viewer->addAppHandler(h);
+  bool threw = false;
+  std::thread input([&] {
+    try {
+      viewer->inputKeyDown(13, 1, 0);
+    } catch (const std::runtime_error&) {
+      threw = true;
+    }
+  });
+  input.join();
+  EXPECT_TRUE(threw);  // the viewer passes it on; the interfaces library contains it
+  std::atomic<bool> removed{false};
+  std::thread remover([&] {
+    viewer->rmAppHandler(h);
+    removed = true;
+  });
+  for (int i = 0; i < 1500 && !removed; ++i) std::this_thread::sleep_for(2ms);
+  EXPECT_TRUE(removed.load());
+  remover.join();
 }
 
 TEST(BaseViewer, ListAndActiveLeadViewer) {
