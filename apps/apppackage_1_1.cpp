@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "apps/appmanager.h"
 #include "apps/appstatus.h"
 #include "apps/packageaccess.h"
 #include "core/module_globals.h"
@@ -201,6 +202,11 @@ void AppPackage_1_1::informWorkspaceClosed(ModelContext& context) {
 AppPackageFactory::Creator* packageCreatorApi_1_1() {
   static AppPackageFactory::Creator creator([] { return SmartPtr<AppPackage>(new AppPackage_1_1); });
   return &creator;
+}
+
+SmartPtr<HostImpl> appHostImplOf(HINSTANCE module) {
+  SmartPtr<AppPackage_1_1> package = toAppPackage_1_1(AppManager::getInstance()->getAppPackage(module));
+  return package ? package->getAppHostImpl() : SmartPtr<HostImpl>();
 }
 
 SmartPtr<AppPackage_1_1> toAppPackage_1_1(const SmartPtr<const AppPackage>& package) {

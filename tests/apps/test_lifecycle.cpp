@@ -55,6 +55,8 @@ TEST_F(AppsTest, InstallActivateNotifyDeactivateUninstall) {
   ASSERT_TRUE(package);
   ASSERT_TRUE(package->getAppHostImpl());
   EXPECT_EQ(package->getAppHostImpl()->getAppName(), String(L"Greeter"));
+  EXPECT_EQ(uZ::appHostImplOf(appFn<HINSTANCE()>(module, "greeterModuleHandle")()), package->getAppHostImpl());
+  EXPECT_FALSE(uZ::appHostImplOf(yvplatform::thisModuleHandle()));
   EXPECT_EQ(appSet(true), std::set<String>{String(L"Greeter")});
   ASSERT_EQ(usage().size(), 1u);
   EXPECT_EQ(usage()[0].message, "Activated app Greeter in version 1.2.0.0");
@@ -76,6 +78,7 @@ TEST_F(AppsTest, InstallActivateNotifyDeactivateUninstall) {
   ASSERT_EQ(onUiResult([&] { return manager_->deactivateApp(L"Greeter"); }), 0);
   EXPECT_EQ(moduleOf(*manager_, L"Greeter"), nullptr);
   EXPECT_FALSE(package->getAppHostImpl());
+  EXPECT_FALSE(uZ::appHostImplOf(module));
   EXPECT_FALSE(yvplatform::isLibraryLoaded(installed + "/libGreeter.so"));
   EXPECT_TRUE(appSet(true).empty());
 
