@@ -75,6 +75,8 @@ std::string AppsTest::makeAppFolder(const std::string& folderName, const char* n
     manifest << "</AppManifest>\n";
   }
   if (!library.empty()) fs::copy_file(library, folder + "/" + dll);
+  // With an icon, as apps ship: reading the folder never falls back to the module's.
+  fs::copy_file(yvtest::sourceDir() + "/examples/apps/icons/app.ico", folder + "/AppIcon.ico");
   return folder;
 }
 
