@@ -26,6 +26,9 @@ class YV_API AppPackage : public BaseNode {
   static constexpr std::size_t MaxManifestBytes = 1u << 20;
   static constexpr std::size_t MaxIconBytes = 4u << 20;
   static constexpr int IconSize = 64;
+  // Entries of a package file (files and folders) that pack writes and read and unpack
+  // accept; far above any app, well below the archive format's 65,535.
+  static constexpr int MaxEntries = 10000;
   // The module's default app icon (its resources), for apps without a usable icon.
   static constexpr unsigned DefaultIconResource = 5029;
 
@@ -35,8 +38,8 @@ class YV_API AppPackage : public BaseNode {
   // 0x8802 the app DLL is missing. package is null on every failure.
   static int read(const Directory& folder, SmartPtr<AppPackage>& package);
   // Reads a package file, with the codes of the folder form; also 1 when the file is no
-  // readable archive or holds an entry whose stored name is unsafe (absolute, "..", "\",
-  // a drive prefix) or given twice, and 0x8801 for a manifest entry over MaxManifestBytes.
+  // readable archive, holds more than MaxEntries entries, or an entry whose stored name is
+  // unsafe (absolute, "..", "\", a drive prefix) or given twice, and 0x8801 for a manifest entry over MaxManifestBytes.
   // The package has no folder.
   static int read(const File& file, SmartPtr<AppPackage>& package);
   // The file form for a File, the folder form for a Directory, else 3 (package untouched).
@@ -46,10 +49,11 @@ class YV_API AppPackage : public BaseNode {
   // pre-order (its entry, its files, its sub-folders). The target is written under a
   // temporary name beside it and renamed into place, so it is complete or absent; a
   // target (or its temporary file) inside the folder is not packed. 0, or 1 when the
-  // folder is missing, the target exists, or anything fails.
+  // folder is missing, the target exists, the folder holds more than MaxEntries files and
+  // folders, or anything fails.
   static int pack(const Directory& folder, const File& target);
   // Extracts a package file into an existing folder. Refuses (1, before anything is
-  // written) a package with an unsafe or duplicate entry name; each file is written under
+  // written) a package that read would refuse for its entries; each file is written under
   // a temporary name and renamed once its bytes, size and CRC are checked. 0 when every
   // entry was extracted, 1 otherwise (files extracted before a failure stay).
   static int unpack(const File& package, const Directory& folder);

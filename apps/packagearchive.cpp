@@ -1,6 +1,7 @@
 #include "apps/packagearchive.h"
 
 #include "apps/appnames.h"
+#include "apps/apppackage.h"
 #include "platform/utf8.h"
 #include "yvbase/string.h"
 
@@ -17,6 +18,7 @@ bool entryNamesAreSafe(yvzip::ZipArchiveHandle* archive, int* count) {
   yvzip::ZipEntryInfo info;
   if (yvzip::reader::getEntry(archive, -1, &info) != yvzip::ZR_OK) return false;
   *count = info.index;
+  if (*count > AppPackage::MaxEntries) return false;
   for (int i = 0; i < *count; ++i) {
     if (yvzip::reader::getEntry(archive, i, &info) != yvzip::ZR_OK) return false;
     const bool folder = (info.attributes & yvzip::kZipAttrFolder) != 0;

@@ -21,10 +21,11 @@ class ArchiveReader {
   yvzip::ZipArchiveHandle* handle_;
 };
 
-// True when the archive lists its entries and each stored name is a safe relative path
-// (a folder's with its trailing "/") that the reader reports unchanged and that no
-// earlier entry has. The reader's path guard quietly strips leading separators and ".."
-// prefixes; a name it changed no longer finds its own entry, which tells it apart.
+// True when the archive lists at most AppPackage::MaxEntries entries and each stored name
+// is a safe relative path (a folder's with its trailing "/") that the reader reports
+// unchanged and that no earlier entry has. The reader's path guard quietly strips leading
+// separators and ".." prefixes; a name it changed no longer finds its own entry, which
+// tells it apart. Each lookup scans the directory, so the bound keeps the check short.
 bool entryNamesAreSafe(yvzip::ZipArchiveHandle* archive, int* count);
 
 }  // namespace uZv7m5p1i3199t0::packagefile

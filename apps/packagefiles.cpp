@@ -54,6 +54,7 @@ class FolderPacker {
         continue;
       }
       const auto& sub = static_cast<const Directory&>(*next);
+      if (++entries_ > AppPackage::MaxEntries) return false;
       if (yvzip::writer::addFolder(archive_, sub.makeRelative(root_).c_str()) != yvzip::ZR_OK) return false;
       if (!addFiles(sub)) return false;
       stack.push_back(sub.findDirectories(L"*"));
@@ -67,6 +68,7 @@ class FolderPacker {
     for (SmartPtr<FileSystemItem> item = files->getNext(); item; item = files->getNext()) {
       const auto& file = static_cast<const File&>(*item);
       if (isSkipped(file)) continue;
+      if (++entries_ > AppPackage::MaxEntries) return false;
       const String name = &folder == &root_ ? file.getName() : file.makeRelative(root_);
       if (yvzip::writer::addFile(archive_, name.c_str(), file.getFullPath().c_str()) != yvzip::ZR_OK) return false;
     }
@@ -81,6 +83,7 @@ class FolderPacker {
   const Directory& root_;
   yvzip::ZipArchiveHandle* archive_;
   std::string skip_;
+  int entries_ = 0;
 };
 
 // The folder itself, resolved, with a trailing "/"; empty when it cannot be.

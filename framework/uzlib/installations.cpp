@@ -36,19 +36,42 @@ Attribute& StringSetAttr::operator=(const Attribute& source) {
   return *this;
 }
 
+namespace {
+
+// The next double-quoted item of text (escapes resolved), or false when there is none or
+// it is not closed.
+bool takeQuoted(std::wstring_view& text, String* item) {
+  if (text.empty() || text.front() != L'"') return false;
+  std::size_t j = 1;
+  while (j < text.size() && text[j] != L'"') j += (text[j] == L'\\' && j + 1 < text.size()) ? 2 : 1;
+  if (j >= text.size()) return false;
+  String name(std::wstring(text.substr(1, j - 1)));
+  *item = name.escToControls(true);
+  text.remove_prefix(j + 1);
+  return true;
+}
+
+void skipWhite(std::wstring_view& text) {
+  while (!text.empty() && (text.front() == L' ' || text.front() == L'\t' || text.front() == L'\n' ||
+                           text.front() == L'\r'))
+    text.remove_prefix(1);
+}
+
+}  // namespace
+
 void StringSetAttr::assignFrom(const String& text, Observer* changer, void* data) {
-  String work(text);
-  wchar_t open = 0;
-  if (!work.eatwhite().extract(open) || open != L'{') return;
+  std::wstring_view rest = text.view();
+  skipWhite(rest);
+  if (rest.empty() || rest.front() != L'{') return;
+  rest.remove_prefix(1);
   value_type parsed;
   for (;;) {
-    work.eatwhite();
-    if (work.isEmpty()) return;  // no closing brace
-    if (work.at(0) == L'}') break;
-    String item;
-    if (!work.extract(item) || item.length() < 2 || item.at(0) != L'"') return;
-    String name(item.view().substr(1, item.length() - 2));
-    parsed.insert(name.escToControls(true));
+    skipWhite(rest);
+    if (rest.empty()) return;  // no closing brace
+    if (rest.front() == L'}') break;
+    String name;
+    if (!takeQuoted(rest, &name)) return;
+    parsed.insert(name);
   }
   preTouch(changer, data);
   valueHolder() = std::move(parsed);

@@ -123,6 +123,14 @@ TEST_F(PackageFiles, PackRefusesAndLeavesNothingHalfDone) {
   EXPECT_EQ(pack(folder, target), uZ::kAppFailed);
   EXPECT_TRUE(readTree(outFolder).empty());
 
+  // A folder of more files than a package may hold is refused too.
+  const std::string crowded = tmp / "crowded";
+  std::filesystem::create_directories(crowded);
+  for (int i = 0; i < AppPackage::MaxEntries; ++i) std::ofstream(crowded + "/f" + std::to_string(i));
+  std::filesystem::create_directories(crowded + "/last");
+  EXPECT_EQ(pack(crowded, target), uZ::kAppFailed);
+  EXPECT_TRUE(readTree(outFolder).empty());
+
   // An empty folder packs into an archive without entries, which is no app.
   const std::string empty = tmp / "empty";
   std::filesystem::create_directories(empty);

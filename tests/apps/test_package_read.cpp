@@ -196,6 +196,13 @@ TEST_F(PackageRead, HostilePackageFilesAreRefused) {
     SmartPtr<AppPackage> package;
     EXPECT_EQ(readPackage(file, package), c.status) << c.label;
   }
+  // More entries than a package may hold.
+  std::vector<RawEntry> many = {entry("AppManifest.xml", manifest), entry("libgood.so", dll)};
+  while (static_cast<int>(many.size()) <= AppPackage::MaxEntries) many.push_back(entry("f" + std::to_string(many.size()), Bytes{}));
+  writeFile(tmp / "many.qpk", rawArchive(many));
+  SmartPtr<AppPackage> crowded;
+  EXPECT_EQ(readPackage(tmp / "many.qpk", crowded), uZ::kAppFailed);
+
   const std::string folder = appFolder("padded", padded.c_str());
   SmartPtr<AppPackage> package;
   EXPECT_EQ(readFolder(folder, package), uZ::kAppManifestUnreadable);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "taskapp_ids.h"
+#include "yvapp.h"
 #include "yvapphost.h"
 #include "yvapphosteventlistener.h"
 #include "yvbase/module.h"
@@ -81,7 +82,7 @@ class TaskListener : public YVAppHostEventListener {
 
 }  // namespace
 
-TASKAPP_API int yvAppStartup(SmartPtr<YVAppHost>& host, HINSTANCE instance) {
+YV_APP_EXPORT int yvAppStartup(SmartPtr<YVAppHost>& host, HINSTANCE instance) {
   State& s = state();
   if (!host || !s.module.internalInit(instance)) return 1;
   s.host = host;
@@ -97,7 +98,7 @@ TASKAPP_API int yvAppStartup(SmartPtr<YVAppHost>& host, HINSTANCE instance) {
   return 0;
 }
 
-TASKAPP_API void yvAppShutdown() {
+YV_APP_EXPORT void yvAppShutdown() {
   State& s = state();
   if (s.worker.joinable()) s.worker.join();
   if (s.host && s.listener) s.host->removeEventListener(s.listener);
