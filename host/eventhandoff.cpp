@@ -26,6 +26,14 @@ void DispatchEventFunctor::call() {
   if (second_) second_->dispatchEvent(event_);
 }
 
+void deliverEvent(const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& first,
+                  const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& second, const SmartPtr<YVEvent>& event,
+                  const char* sourceFile, int line) {
+  SmartPtr<DispatchEventFunctor> delivery(new DispatchEventFunctor(first, second, event));
+  if (!delivery->admitted()) return;  // the app is going away: its drain would not cover it
+  handOffEvent(SmartPtr<uZ::GenericFunctor>(delivery.get()), sourceFile, line);
+}
+
 void logFunctorHandOff(const wchar_t* format, const void* functor, const char* sourceFile, int line) {
   const auto low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(functor));
   String text;

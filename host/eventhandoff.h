@@ -25,6 +25,9 @@ class YV_API DispatchEventFunctor final : public uZ::GenericFunctor {
   ~DispatchEventFunctor() override;
 
   void call() override;
+  // False when the first dispatcher's app gate was closed at its creation: it must not be
+  // handed off then (nothing would wait for it).
+  bool admitted() const noexcept { return !gate_ || pass_; }
 
  private:
   std::shared_ptr<yvplatform::CallGate> gate_;  // declared first: released last
@@ -42,6 +45,12 @@ class YV_API DispatchEventFunctor final : public uZ::GenericFunctor {
 // queue refuses the item, the worker does not start), the item runs at once on the calling
 // thread, and nothing is logged.
 YV_API void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sourceFile, int line);
+
+// Delivers one event to its dispatchers through a new DispatchEventFunctor and handOffEvent;
+// nothing while the first dispatcher's app gate is closed.
+YV_API void deliverEvent(const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& first,
+                         const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& second,
+                         const SmartPtr<YVEvent>& event, const char* sourceFile, int line);
 
 // Writes a hand-off log line at the info level: the format's %x is the low 32 bits of the
 // functor's address in lower-case hexadecimal.

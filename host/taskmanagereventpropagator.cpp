@@ -105,9 +105,11 @@ uZ::Action::ExecReturn TaskManagerEventPropagator::changedNotify(uZ::Observer* c
     if (workspace()) task = announcedTask(changed);
     if (task) owner = heldIfAlive(owner_);
     if (owner) gate = owner->callGate();
-    if (gate && !(pass = gate->enter())) owner.reset();
+    if (gate) pass = gate->enter();
   }
-  if (owner) owner->onNewTask(std::move(task));
+  // Without a pass the app is going away and the task goes nowhere; what it held is
+  // released here, after the model lock.
+  if (owner && pass) owner->onNewTask(std::move(task));
   return Observer::changedNotify(changed, other);
 }
 

@@ -46,9 +46,7 @@ constexpr int WorkspaceClosedLine = 873;
 constexpr int NewTaskLine = 934;
 
 void deliver(DispatcherImpl* first, DispatcherImpl* second, const SmartPtr<YVEvent>& event, int line) {
-  SmartPtr<uZ::GenericFunctor> delivery(
-      new DispatchEventFunctor(SmartPtr<DispatcherImpl>(first), SmartPtr<DispatcherImpl>(second), event));
-  handOffEvent(delivery, SourceFile, line);
+  deliverEvent(SmartPtr<DispatcherImpl>(first), SmartPtr<DispatcherImpl>(second), event, SourceFile, line);
 }
 
 String commandName(const String& appName, const String& taskName) {

@@ -157,8 +157,8 @@ TEST_F(HostTest, AWorkspaceListenerThrowingOnASelectionLetsTheWorkspaceClose) {
   ui.join();
 }
 
-// Once the gate is closed no event reaches the app: neither a dispatch nor an event work
-// item queued before, nor view input.
+// Once the gate is closed no event reaches the app: no dispatch, no new event work item,
+// no view input.
 TEST_F(HostTest, AClosedGateLetsNoEventIn) {
   SmartPtr<uZ::BaseViewer> viewer = openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard);
   newContext(2, true);
@@ -171,8 +171,10 @@ TEST_F(HostTest, AClosedGateLetsNoEventIn) {
   EXPECT_TRUE(viewer->inputMouseMove(0, POINT{}));
   journal.clear();
 
+  log_.take();
   impl_->callGate()->close();
   impl_->informActiveViewChanged(*viewer);
+  EXPECT_TRUE(logLines("Adding Functor").empty());  // nothing queued that a drain would not cover
   EXPECT_FALSE(viewer->inputMouseMove(0, POINT{}));
   ASSERT_TRUE(impl_->waitForEventsInFlight(5000));
   EXPECT_EQ(journal.size(), 0u);
