@@ -67,10 +67,10 @@ class YV_API AppPackage_1_1 : public AppPackage {
 AppPackageFactory::Creator* packageCreatorApi_1_1();
 
 // The package as an API-1.1 package, or null (null argument, other package class).
-YV_API SmartPtr<AppPackage_1_1> toAppPackage_1_1(const SmartPtr<const AppPackage>& package);
+YV_TEST_API SmartPtr<AppPackage_1_1> toAppPackage_1_1(const SmartPtr<const AppPackage>& package);
 
 // The host implementation of the running app whose library has this module handle (an API
 // object finds its app by the app's Module this way), or null.
-YV_API SmartPtr<YV_1_1::YVAppHost::YVAppHostImpl> appHostImplOf(HINSTANCE module);
+YV_TEST_API SmartPtr<YV_1_1::YVAppHost::YVAppHostImpl> appHostImplOf(HINSTANCE module);
 
 }  // namespace uZv7m5p1i3199t0

@@ -15,37 +15,37 @@
 namespace uZv7m5p1i3199t0 {
 
 // The package's app folder (empty for a package read from a file).
-YV_API std::string packageFolder(const AppPackage& package);
+std::string packageFolder(const AppPackage& package);
 // The manifest's app name and version text (empty without a manifest).
-YV_API String packageAppName(const AppPackage& package);
-YV_API String packageVersion(const AppPackage& package);
+String packageAppName(const AppPackage& package);
+String packageVersion(const AppPackage& package);
 // Full path of the app library in the app folder; empty without folder or manifest, or
 // when the manifest names none or one outside the folder.
-YV_API std::string packageLibraryPath(const AppPackage& package);
+std::string packageLibraryPath(const AppPackage& package);
 
 // The host executable's folder.
-YV_API std::string hostExecutableFolder();
+std::string hostExecutableFolder();
 // The folder (folder true) or file item of a path; null for an empty path.
-YV_API SmartPtr<FileSystemItem> fileSystemItemOf(const std::string& path, bool folder);
+YV_TEST_API SmartPtr<FileSystemItem> fileSystemItemOf(const std::string& path, bool folder);
 // A file's full path; a folder's without its closing "/".
-YV_API std::string fileSystemItemPath(const FileSystemItem& item);
+std::string fileSystemItemPath(const FileSystemItem& item);
 // AppPackage::read of the folder or file at path.
-YV_API int readPackage(const std::string& path, bool folder, SmartPtr<AppPackage>& package);
+YV_TEST_API int readPackage(const std::string& path, bool folder, SmartPtr<AppPackage>& package);
 
-YV_API bool isReadableFolder(const std::string& path);
-YV_API bool isWritableFolder(const std::string& path);
+bool isReadableFolder(const std::string& path);
+bool isWritableFolder(const std::string& path);
 // Replaces the writability test of folders (null: the file system's own). For tests:
 // CI runs as root, who may write everywhere.
-YV_API void setWritableCheckForTests(std::function<bool(const std::string&)> check);
+YV_TEST_API void setWritableCheckForTests(std::function<bool(const std::string&)> check);
 
 // The two app name sets of the host's installation record.
 enum class AppSet { Installed, Active };
 // False without a host application, an Installations object in its field 7, or a record.
-YV_API bool haveInstallationRecord();
+bool haveInstallationRecord();
 // A copy of the set, read under the current context's model lock (empty without a record).
-YV_API std::set<String> readAppSet(AppSet which);
+YV_TEST_API std::set<String> readAppSet(AppSet which);
 // Changes the set in place under the locks of every model context; when edit returns
 // true the set's observers are told. False without a record.
-YV_API bool editAppSet(AppSet which, const std::function<bool(std::set<String>&)>& edit);
+YV_TEST_API bool editAppSet(AppSet which, const std::function<bool(std::set<String>&)>& edit);
 
 }  // namespace uZv7m5p1i3199t0
