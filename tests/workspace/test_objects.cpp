@@ -1,14 +1,23 @@
 // The object tree through the public API: a stand-alone workspace of two PTX scans walked
 // with an app visitor, scans found by name and index, objects created, renamed and removed,
 // then saved and reopened; the empty answers of handles without object; selected objects.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/sync.h"
+#include "uzlib/attrstrings.h"
+#include "uzlib/functorthread.h"
 #include "uzlib/selection.h"
 #include "wstestsupport.h"
 #include "yvattrcontainerimpl.h"
 #include "yvobject.h"
 #include "yvworkspace.h"
+#include "yvworkspaceeventlistener.h"
 #include "yvworkspaceimpl.h"
 
 namespace wstest {
@@ -266,6 +275,117 @@ TEST_F(Objects, SelectedObjectsInTheOrderSelected) {
   ws_->getSelectedObjects(kept);
   EXPECT_EQ(kept.size(), 1u) << "a closed workspace leaves the array alone";
   EXPECT_FALSE(ws_->getSelectedObject().isValid());
+}
+
+// An app's listener: the kind, thread and workspace of each selection event, and the
+// selected objects as the app reads them inside the listener.
+class SelectionListener : public YVWorkspaceEventListener {
+ public:
+  struct Seen {
+    int kind;
+    DWORD thread;
+    YVWorkspace* workspace;
+    std::size_t selected;
+  };
+  void onObjectSelectionChanged(const SmartPtr<YVWorkspaceEvent>& e) override { record(e); }
+  void onPointSelectionChanged(const SmartPtr<YVWorkspaceEvent>& e) override { record(e); }
+  std::vector<Seen> waitFor(std::size_t n) {
+    std::unique_lock<std::mutex> l(lock_);
+    changed_.wait_for(l, std::chrono::seconds(10), [&] { return seen_.size() >= n; });
+    return seen_;
+  }
+  std::vector<Seen> take() {
+    std::lock_guard<std::mutex> l(lock_);
+    return std::exchange(seen_, {});
+  }
+
+ private:
+  void record(const SmartPtr<YVWorkspaceEvent>& e) {
+    YVArray<YVObject> selected;
+    e->getWorkspace()->getSelectedObjects(selected);  // the model is not locked meanwhile
+    std::lock_guard<std::mutex> l(lock_);
+    seen_.push_back({e->getKind(), yvplatform::GetCurrentThreadId(), e->getWorkspace().get(), selected.size()});
+    changed_.notify_all();
+  }
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Seen> seen_;
+};
+
+TEST_F(Objects, SelectionEventsReachTheAppOnceOnTheHandOffsThread) {
+  enum class Where { Caller, ExecutionThread, NewThread };
+  struct Case {
+    const char* what;
+    bool current;
+    std::uint32_t state;
+    bool executionThread;
+    Where where;
+  };
+  const Case cases[] = {
+      {"no current context", false, ModelContext::StateOpen, true, Where::Caller},
+      {"current, not open yet", true, ModelContext::StateLoading, true, Where::Caller},
+      {"current with its execution thread", true, ModelContext::StateOpen, true, Where::ExecutionThread},
+      {"current without execution thread", true, ModelContext::StateOpen, false, Where::NewThread},
+  };
+  SmartPtr<SelectionListener> listener(new SelectionListener());
+  ws_->addEventListener(SmartPtr<YVEventListener>(listener.get()));
+  SmartPtr<ModelContext> context = this->context();
+  SmartPtr<uZ::PtSetObject> grey = ws_->getImpl()->findScanObject(0);
+  uZ::Models* models = uZ::Models::instance();
+  const DWORD self = yvplatform::GetCurrentThreadId();
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmartPtr<uZ::FunctorThread> execution;
+    if (c.executionThread) {
+      execution = SmartPtr<uZ::FunctorThread>(new uZ::FunctorThread(false));
+      ASSERT_TRUE(execution->start());
+    }
+    context->setExecutionThread(execution);
+    context->setState(c.state);
+    if (c.current) models->setCurrentContext(models->theID(context.get()));
+
+    // The app-visible changes: an object selected, then the point selection changed.
+    {
+      uZ::AllocMain lock(true, context);
+      context->root()->selectObjects({SmartPtr<uZ::Object>(grey.get())});
+    }
+    if (c.where == Where::Caller) {
+      EXPECT_EQ(listener->waitFor(0).size(), 1u) << "before the change returned";
+    }
+    {
+      uZ::AllocMain lock(true, context);
+      context->root()->announceChange(uZ::AttrStrings::PointSelectionChanged);
+    }
+    std::vector<SelectionListener::Seen> seen = listener->waitFor(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // room for a second delivery
+    seen = listener->take();
+    ASSERT_EQ(seen.size(), 2u) << "once each";
+    std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.kind < b.kind; });
+    EXPECT_EQ(seen[0].kind, YVWorkspaceEvent::OBJECT_SELECTION_CHANGED);
+    EXPECT_EQ(seen[1].kind, YVWorkspaceEvent::POINT_SELECTION_CHANGED);
+    for (const auto& e : seen) {
+      EXPECT_EQ(e.workspace, ws_.get());
+      EXPECT_EQ(e.selected, 1u);
+      switch (c.where) {
+        case Where::Caller: EXPECT_EQ(e.thread, self); break;
+        case Where::ExecutionThread: EXPECT_EQ(e.thread, execution->getThreadID()); break;
+        case Where::NewThread: EXPECT_NE(e.thread, self); break;
+      }
+    }
+    models->setCurrentContext(uZ::Models::CurrentContext);
+    context->setExecutionThread(nullptr);
+  }
+
+  // A closed workspace raises nothing any more.
+  ws_->closeWorkspace();
+  {
+    uZ::AllocMain lock(true, context);
+    context->root()->selectObjects({});
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(listener->take().empty());
+  ws_->removeEventListener(SmartPtr<YVEventListener>(listener.get()));
 }
 
 }  // namespace
