@@ -103,6 +103,26 @@ TEST_F(Objects, AppVisitorSeesEachObjectAtItsLevel) {
   EXPECT_EQ(root.structureVisitor(stopping, 1), 7);
   EXPECT_EQ(stopping.seen.back(), "2 Scan grey.ptx 1");
 
+  // A visitor that takes each scan out of the tree as it meets it: the walk goes on over
+  // the child list it took.
+  struct Remover : Recorder {
+    int visit(YVObject object) override {
+      Recorder::visit(object);
+      if (object.isKindOf(L"Scan")) {
+        EXPECT_TRUE(object.getParent().rmChild(object));
+      }
+      return 0;
+    }
+  };
+  Remover remover;
+  EXPECT_EQ(ws_->getRootObject().getChild(L"Scans").structureVisitor(remover, 1), 0);
+  EXPECT_EQ(remover.seen, (std::vector<std::string>{"0 PtSetFolder Scans", "1 Scan grey.ptx 1", "1 Scan color.ptx 1"}));
+  EXPECT_EQ(remover.done.size(), 3u);
+  EXPECT_EQ(ws_->getNumScans(), 0);
+  ws_ = YVWorkspace::openWorkspace(String::fromUTF8(path_), appModule());
+  ASSERT_TRUE(ws_);
+  root = ws_->getRootObject();
+
   // A walk from inside the tree counts from the object it starts at.
   Recorder below;
   EXPECT_EQ(root.getChild(L"Scans").structureVisitor(below, 1), 0);
