@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/module.h"
 #include "platform/sync.h"
+#include "testsupport.h"
 #include "uzlib/attrstrings.h"
 #include "uzlib/functorthread.h"
 #include "uzlib/selection.h"
@@ -127,6 +129,25 @@ TEST_F(Objects, AppVisitorSeesEachObjectAtItsLevel) {
   Recorder below;
   EXPECT_EQ(root.getChild(L"Scans").structureVisitor(below, 1), 0);
   EXPECT_EQ(below.seen, (std::vector<std::string>{"0 PtSetFolder Scans", "1 Scan grey.ptx 1", "1 Scan color.ptx 1"}));
+}
+
+// The same through an app's own code (a library built against the public headers).
+TEST_F(Objects, AnAppsVisitorAndEditsThroughTheExportedClasses) {
+  std::string error;
+  HMODULE app = yvplatform::loadLibrary(yvtest::binDir() + "/libobjapp.so", &error);
+  ASSERT_NE(app, nullptr) << error;
+  auto* list = reinterpret_cast<void (*)(YVWorkspace&, std::string&)>(yvplatform::getProcAddress(app, "objapp_list"));
+  auto* edit = reinterpret_cast<bool (*)(YVWorkspace&)>(yvplatform::getProcAddress(app, "objapp_edit"));
+  ASSERT_TRUE(list && edit);
+  std::string tree;
+  list(*ws_, tree);
+  EXPECT_EQ(tree, "0 RootObject \n1 PtSetFolder Scans\n2 Scan grey.ptx 1\n2 Scan color.ptx 1\n");
+  EXPECT_TRUE(edit(*ws_));
+  tree.clear();
+  list(*ws_, tree);
+  EXPECT_EQ(tree, "0 RootObject \n1 PtSetFolder Scans\n2 Scan grey.ptx 1\n2 Scan color.ptx 1\n2 Scan renamed\n");
+  EXPECT_EQ(ws_->getNumScans(), 3);
+  yvplatform::freeLibrary(app);
 }
 
 TEST_F(Objects, ScansByNameAndIndexInTreeOrder) {
