@@ -47,7 +47,8 @@ class YV_API YVObject : public YVAttrContainer {
   // Walks this object and the objects below it, depth first in child order, within the
   // visitor's levels (this object is level 0); the visitor's hierarchy level is the level
   // of the object it is given. The result is the first result other than 0 of visit or
-  // visitDone, else 0. The flag is not used. The walk holds the workspace's model lock.
+  // visitDone, else 0 (-1 when the visitor threw: the walk ends there). The flag is not
+  // used. The walk holds the workspace's model lock.
   int structureVisitor(YVObjectVisitor& visitor, int flag);
 };
 

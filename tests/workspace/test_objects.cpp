@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,19 @@ TEST_F(Objects, AppVisitorSeesEachObjectAtItsLevel) {
   ws_ = YVWorkspace::openWorkspace(String::fromUTF8(path_), appModule());
   ASSERT_TRUE(ws_);
   root = ws_->getRootObject();
+
+  // What a visitor throws ends the walk and stays in the library; the model is free again.
+  struct Thrower : Recorder {
+    int visit(YVObject object) override {
+      Recorder::visit(object);
+      if (seen.size() == 2) throw std::runtime_error("visitor trouble");
+      return 0;
+    }
+  };
+  Thrower thrower;
+  EXPECT_EQ(root.structureVisitor(thrower, 1), -1);
+  EXPECT_EQ(thrower.seen.size(), 2u);
+  EXPECT_FALSE(uZ::AllocMain::isHeldByCallingThread(*context()));
 
   // A walk from inside the tree counts from the object it starts at.
   Recorder below;
