@@ -26,7 +26,12 @@
 #include "yvkeyevent.h"
 #include "yvmouseevent.h"
 #include "yvmousewheelevent.h"
+#include "yvcollectioniterators.h"
+#include "yvgriditerators.h"
+#include "yvpointaccess.h"
+#include "yvpointcloud.h"
 #include "yvpointselection.h"
+#include "yvscan.h"
 #include "yvtask.h"
 #include "yvtaskevent.h"
 #include "yvvaluetypes.h"
@@ -99,7 +104,15 @@ void step6_classDescriptors() {
   YV_1_1::YVEventDispatcher::Class();
   YV_1_1::YVEventDispatcher::YVEventDispatcherImpl::Class();
   // YVPointCloud
+  YV_1_1::YVPointAccess::Class();
+  YV_1_1::YVPointCloud::Class();
   YV_1_1::YVPointSelection::Class();
+  YV_1_1::YVPointIterator::Class();
+  YV_1_1::YVScanIterator::Class();
+  YV_1_1::YVBlockSelectionIterator::Class();
+  YV_1_1::YVPointCloudIterator::Class();
+  YV_1_1::YVSpatialSelectionIterator::Class();
+  YV_1_1::YVScan::Class();
   // YVScan
   YV_1_1::YVView::Class();
   YV_1_1::YVView3d::Class();
