@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -73,6 +74,11 @@ class UZ_API PointData : public BaseNode {
   void lock(int type);
   bool tryLock(int type);
   void unlock(int type);
+
+  // Test hook: run at the start of every tryLock, before the lock is looked at (tests
+  // unload the points there, between a reader's first look and its lock). Null: none.
+  using TryLockHook = std::function<void(PointData& data)>;
+  static void setTryLockHook(TryLockHook hook);
 
   bool isLoaded() const noexcept { return loaded_.load(std::memory_order_acquire); }
   bool isLoading() const noexcept { return loading_.load(std::memory_order_acquire); }

@@ -1,6 +1,7 @@
 // Reads of a scan: single points and rectangles in global coordinates, the grid's limits,
 // loading and unloading, and the single-try point lock.
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "pointreads.h"
@@ -142,6 +143,36 @@ TEST_F(PointsTest, HandlesOfOneScanCompareEqualAndClosedWorkspaceGivesNothing) {
   EXPECT_EQ(s->getTrafoToGlobal(), Mat4d<double>(1));
   EXPECT_EQ(s->loadData(), YVMessages::YV_FAILED);
   EXPECT_FALSE(s->iterator());
+}
+
+// An unload that lands between a read's first look at "loaded" and its lock: every read
+// then finds nothing to read instead of freed records.
+TEST_F(PointsTest, UnloadBeforeTheLockLeavesNothingToRead) {
+  SmartPtr<YVScan> s = scan(0);
+  const std::function<void(YVArray<YVArray<YVPointXYZRGB>>&, YVPointXYZRGB&, YV_RESULT&)> reads[] = {
+      [&](auto&, YVPointXYZRGB& p, YV_RESULT& r) { r = s->getPoint(2, 2, p); },
+      [&](YVArray<YVArray<YVPointXYZRGB>>& a, auto&, YV_RESULT& r) { r = s->getPoints({0, 0, 3, 3}, a); },
+      [&](auto&, YVPointXYZRGB& p, YV_RESULT& r) {
+        SmartPtr<YVPointIterator> it = s->iterator();
+        r = it && it->next() ? kOk : kNoData;
+        p = it ? it->currentPoint() : kMarker;
+      },
+  };
+  for (const auto& read : reads) {
+    ASSERT_EQ(s->loadData(), kOk);
+    uZ::PointData::setTryLockHook([](uZ::PointData& data) {
+      uZ::PointData::setTryLockHook(nullptr);
+      data.unload(0);
+    });
+    YVPointXYZRGB p = kMarker;
+    YVArray<YVArray<YVPointXYZRGB>> a(1);
+    YV_RESULT r = kOk;
+    read(a, p, r);
+    uZ::PointData::setTryLockHook(nullptr);
+    EXPECT_EQ(r, kNoData);
+    EXPECT_EQ(a.size(), 1u);
+    EXPECT_FALSE(s->dataLoaded());
+  }
 }
 
 // Readers on one thread, an app unloading and loading the same scan on another: every read
