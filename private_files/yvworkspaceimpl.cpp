@@ -16,6 +16,7 @@
 #include "uzlib/taskmanager.h"
 #include "workspace/modeleventpropagator.h"
 #include "yvapphostimpl.h"
+#include "yvattrcontainerimpl.h"
 #include "yvpointselection.h"
 #include "yvpointselectionimpl.h"
 #include "yvworkspaceevent.h"
@@ -230,16 +231,85 @@ void YVWorkspace::YVWorkspaceImpl::closeWorkspace() {
   theModels()->rmContext(id);
 }
 
-int YVWorkspace::YVWorkspaceImpl::getNumScans() const {
-  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+std::vector<SmartPtr<uZ::PtSetObject>> YVWorkspace::YVWorkspaceImpl::scanObjects() const {
+  std::vector<SmartPtr<uZ::PtSetObject>> out;
   SmartPtr<uZ::ModelContext> context = getModelContext();
-  if (!context) return 0;
+  if (!context) return out;
   uZ::AllocMain lock(true, context);
   SmartPtr<uZ::RootObject> root = context->root();
-  if (!root) return 0;
+  if (!root) return out;
+  // Collected afresh each time: the tree may have changed since the last call.
   uZ::CreateObjList scans(0, -1);
   root->classTypeVisitor(scans, uZ::PtSetObject::Class(), 1);
-  return static_cast<int>(scans.size());
+  for (const auto& o : scans.objects())
+    if (o->getClassType()->isDerivedFrom(uZ::PtSetObject::Class())) out.emplace_back(static_cast<uZ::PtSetObject*>(o.get()));
+  return out;
+}
+
+int YVWorkspace::YVWorkspaceImpl::getNumScans() const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return static_cast<int>(scanObjects().size());
+}
+
+SmartPtr<uZ::PtSetObject> YVWorkspace::YVWorkspaceImpl::findScanObject(int index) const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  const std::vector<SmartPtr<uZ::PtSetObject>> scans = scanObjects();
+  if (index < 0 || static_cast<std::size_t>(index) >= scans.size()) return {};
+  return scans[static_cast<std::size_t>(index)];
+}
+
+SmartPtr<uZ::PtSetObject> YVWorkspace::YVWorkspaceImpl::findScanObject(const String& name) const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::ModelContext> context = getModelContext();
+  if (!context) return {};
+  const std::vector<SmartPtr<uZ::PtSetObject>> scans = scanObjects();
+  uZ::AllocMain lock(true, context);  // names are read under the lock
+  for (const auto& scan : scans)
+    if (scan->getName().compareEquality(name)) return scan;
+  return {};
+}
+
+bool YVWorkspace::YVWorkspaceImpl::hasSpatialDatabase() const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::ModelContext> context = getModelContext();
+  SmartPtr<uZ::ScanDataRepository> repository = context ? context->getScanDataRepository() : nullptr;
+  return repository && repository->getSpatialDB();
+}
+
+YVObject YVWorkspace::YVWorkspaceImpl::getRootObject() {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::ModelContext> context = getModelContext();
+  if (!context) return YVObject();
+  uZ::AllocMain lock(true, context);
+  SmartPtr<uZ::RootObject> root = context->root();
+  return YVObject(YVAttrContainer::YVAttrContainerImpl(root.get(), SmartPtr<YVWorkspaceImpl>(this)));
+}
+
+void YVWorkspace::YVWorkspaceImpl::getSelectedObjects(YVArray<YVObject>& out) const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::ModelContext> context = getModelContext();
+  if (!context) return;
+  std::vector<YVObject> selected;
+  {
+    uZ::AllocMain lock(true, context);
+    SmartPtr<uZ::RootObject> root = context->root();
+    SmartPtr<YVWorkspaceImpl> self(const_cast<YVWorkspaceImpl*>(this));
+    const uZ::SelectionList* list = root ? &root->getSelectionList() : nullptr;
+    for (std::size_t i = 0; list && i < list->getNumObjs(); ++i)
+      selected.emplace_back(YVAttrContainer::YVAttrContainerImpl(list->getObject(i), self));
+  }
+  // Through the array's own resize and the elements' assignment: the app's code owns its
+  // storage. No model lock while the app's code runs.
+  out.resize(selected.size());
+  for (std::size_t i = 0; i < selected.size(); ++i) out[i] = selected[i];
+}
+
+YVObject YVWorkspace::YVWorkspaceImpl::getSelectedObject() {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  YVArray<YVObject> selected;
+  getSelectedObjects(selected);
+  if (selected.size() > 0) return selected[0];
+  return YVObject(YVAttrContainer::YVAttrContainerImpl(nullptr, SmartPtr<YVWorkspaceImpl>(this)));
 }
 
 String YVWorkspace::YVWorkspaceImpl::getWorkspacePath() const {

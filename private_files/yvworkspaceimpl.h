@@ -2,9 +2,11 @@
 // The workspace implementation: the model context, the observer of the model's root that
 // turns selection changes into events, and the workspace's listeners.
 #include <functional>
+#include <vector>
 
 #include "platform/export.h"
 #include "uzlib/modelcontext.h"
+#include "uzlib/pointset.h"
 #include "yvapphost.h"
 #include "yveventdispatcherimpl.h"
 #include "yvworkspace.h"
@@ -42,10 +44,23 @@ class YV_API YVWorkspace::YVWorkspaceImpl : public YVEventDispatcher::YVEventDis
   // The operations of YVWorkspace (which see).
   static SmartPtr<YVWorkspace> openWorkspace(const String& path, const Module& module);
   void closeWorkspace();
+  YVObject getRootObject();
   int getNumScans() const;
+  SmartPtr<YVScan> getScan(const String& name);
+  SmartPtr<YVScan> getScan(int index);
+  SmartPtr<YVPointCloud> getPointCloud();
+  YVObject getSelectedObject();
+  void getSelectedObjects(YVArray<YVObject>& out) const;
   SmartPtr<YVPointSelection> createSelection(const YVBoundingBoxTemplate<float>& box);
   SmartPtr<YVPointSelection> getCurrentSelection();
   String getWorkspacePath() const;
+
+  // The scan objects that getScan wraps: by index in tree order (the order of getNumScans)
+  // or the first of an exact name; null when there is none or the workspace is closed.
+  SmartPtr<uZ::PtSetObject> findScanObject(int index) const;
+  SmartPtr<uZ::PtSetObject> findScanObject(const String& name) const;
+  // Whether the model has the point database that getPointCloud reads.
+  bool hasSpatialDatabase() const;
 
   // Inside the host, the app host object of the calling app's module, which keeps the
   // app's workspace objects; the app manager installs the lookup (null: none known).
@@ -61,6 +76,8 @@ class YV_API YVWorkspace::YVWorkspaceImpl : public YVEventDispatcher::YVEventDis
 
  private:
   void raiseSelectionEvent(int kind, int line);
+  // The scans below the root in tree order (empty when closed or without root).
+  std::vector<SmartPtr<uZ::PtSetObject>> scanObjects() const;
   // Drops the context and stops observing its root (the state of a closed workspace).
   void dropContext();
 

@@ -35,6 +35,21 @@ int YVWorkspace::getNumScans() const {
   return impl_ ? impl_->getNumScans() : 0;
 }
 
+YVObject YVWorkspace::getRootObject() {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return impl_ ? impl_->getRootObject() : YVObject();
+}
+
+YVObject YVWorkspace::getSelectedObject() {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return impl_ ? impl_->getSelectedObject() : YVObject();
+}
+
+void YVWorkspace::getSelectedObjects(YVArray<YVObject>& out) const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  if (impl_) impl_->getSelectedObjects(out);
+}
+
 SmartPtr<YVPointSelection> YVWorkspace::createSelection(const YVBoundingBoxTemplate<float>& box) {
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
   return impl_ ? impl_->createSelection(box) : SmartPtr<YVPointSelection>();

@@ -50,11 +50,11 @@ Attribute* newCustomAttribute(const String& type) {
   return nullptr;
 }
 
+// An object of the class through the class factory; null for a class it does not make or
+// that is no object.
 SmartPtr<Object> newObject(const String& cls) {
-  if (cls == String(L"PtSetObject")) return SmartPtr<Object>(new PtSetObject());
-  if (cls == String(L"PtSetFolder")) return SmartPtr<Object>(new PtSetFolder());
-  if (cls == String(L"Object")) return SmartPtr<Object>(new Object());
-  return {};
+  SmartPtr<AttrContainer> made(AttrContainer::createByClassName(cls));
+  return SmartPtr<Object>(dynamic_cast<Object*>(made.get()));
 }
 
 std::string folderOf(const std::string& path) {

@@ -40,6 +40,35 @@ void Object::visit(CreateObjList& list, const uZClass* cls, int recursive, int l
   for (const auto& child : children_) child->visit(list, cls, recursive, level + 1);
 }
 
+int Object::structureVisitor(ObjectVisitor& visitor, int recursive) { return walk(visitor, recursive, 0); }
+
+int Object::walk(ObjectVisitor& visitor, int recursive, unsigned level) {
+  if (level > visitor.getMaxLevel()) return 0;
+  const bool reported = level >= visitor.getFirstLevel();
+  if (reported) {
+    visitor.setHierLevel(level);
+    if (const int r = visitor.visit(this)) return r;
+  }
+  if (recursive != 0 || level == 0) {
+    // The walk's own references: a visitor may take objects out of the tree.
+    const std::vector<SmartPtr<Object>> children = children_;
+    for (const auto& child : children)
+      if (const int r = child->walk(visitor, recursive, level + 1)) return r;
+  }
+  if (!reported) return 0;
+  visitor.setHierLevel(level);
+  return visitor.visitDone(this);
+}
+
+FindObject::FindObject(const String& name, unsigned firstLevel, unsigned maxLevel)
+    : ObjectVisitor(firstLevel, maxLevel), name_(name) {}
+
+int FindObject::visit(Object* object) {
+  if (!object->getName().compareEquality(name_)) return 0;
+  match_ = SmartPtr<Object>(object);
+  return 1;  // the first match ends the walk
+}
+
 Object::~Object() {
   for (auto& child : children_) child->parent_ = nullptr;
 }
@@ -79,6 +108,11 @@ SmartPtr<PtSelectionFormula> RootObject::getCurrentSelectionFormula() const { re
 
 void RootObject::setCurrentSelectionFormula(SmartPtr<PtSelectionFormula> formula) {
   currentSelection_ = std::move(formula);
+}
+
+void RootObject::selectObjects(std::vector<SmartPtr<Object>> objects) {
+  selection_.set(std::move(objects));
+  announceChange(AttrStrings::ObjectSelectionChanged);
 }
 
 void RootObject::announceChange(unsigned attrStringToken) {

@@ -7,6 +7,7 @@
 
 #include "platform/export.h"
 #include "uzlib/attrcontainer.h"
+#include "yvgeneralvisitor.h"
 #include "yvsmartptr.h"
 #include "yvvaluetypes.h"
 
@@ -33,6 +34,25 @@ class UZ_API CreateObjList {
   std::vector<SmartPtr<Object>> objects_;
 };
 
+// A visitor of the framework's tree walk (Object::structureVisitor).
+class UZ_API ObjectVisitor : public YV_1_1::GeneralVisitor<Object*> {
+ public:
+  explicit ObjectVisitor(unsigned firstLevel = 0, unsigned maxLevel = NoLevelLimit)
+      : GeneralVisitor(firstLevel, maxLevel) {}
+};
+
+// Finds the first object of a name (exact comparison) within the walk's levels.
+class UZ_API FindObject : public ObjectVisitor {
+ public:
+  FindObject(const String& name, unsigned firstLevel, unsigned maxLevel);
+  int visit(Object* object) override;
+  Object* getMatch() const noexcept { return match_.get(); }
+
+ private:
+  String name_;
+  SmartPtr<Object> match_;
+};
+
 class UZ_API Object : public AttrContainer {
   UZ_DECLARE_CLASS()
  public:
@@ -54,6 +74,13 @@ class UZ_API Object : public AttrContainer {
   // this object and its children only).
   void classTypeVisitor(CreateObjList& list, const uZClass* cls, int recursive);
 
+  // Walks this object (level 0) and those below it, depth first in child order (recursive
+  // 0: this object and its children only), calling visit for each object within the
+  // visitor's levels and visitDone once its subtree was walked, each after setting the
+  // visitor's hierarchy level to the object's level. The first result other than 0 ends
+  // the walk and is returned. Objects added or removed by the visitor do not disturb it.
+  int structureVisitor(ObjectVisitor& visitor, int recursive);
+
   // Adds a child at the end; false for null, a child that has a parent, or this object
   // or one above it.
   bool addChild(const SmartPtr<Object>& child);
@@ -66,9 +93,28 @@ class UZ_API Object : public AttrContainer {
 
  private:
   void visit(CreateObjList& list, const uZClass* cls, int recursive, int level);
+  int walk(ObjectVisitor& visitor, int recursive, unsigned level);
 
   std::vector<SmartPtr<Object>> children_;
   Object* parent_ = nullptr;
+};
+
+// The objects the user selected, in the order selected.
+class UZ_API ImmutableObjectList {
+ public:
+  std::size_t getNumObjs() const noexcept { return objects_.size(); }
+  // Null past the end.
+  Object* getObject(std::size_t index) const noexcept {
+    return index < objects_.size() ? objects_[index].get() : nullptr;
+  }
+
+ protected:
+  std::vector<SmartPtr<Object>> objects_;
+};
+
+class UZ_API SelectionList : public ImmutableObjectList {
+ public:
+  void set(std::vector<SmartPtr<Object>> objects) { objects_ = std::move(objects); }
 };
 
 // The root object of a model. Its change-notice attribute (a text, token 2) names what
@@ -94,10 +140,16 @@ class UZ_API RootObject : public Object {
   SmartPtr<PtSelectionFormula> getCurrentSelectionFormula() const;
   void setCurrentSelectionFormula(SmartPtr<PtSelectionFormula> formula);
 
+  // The user's object selection. Callers hold the model lock.
+  const SelectionList& getSelectionList() const noexcept { return selection_; }
+  // Replaces the object selection and announces the change.
+  void selectObjects(std::vector<SmartPtr<Object>> objects);
+
  private:
   friend class ModelContext;
   std::atomic<const ModelContext*> context_{nullptr};
   SmartPtr<PtSelectionFormula> currentSelection_;
+  SelectionList selection_;
 };
 
 }  // namespace uZv7m5p1i3199t0

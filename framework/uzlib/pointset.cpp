@@ -182,7 +182,8 @@ bool PtDataAccessLock::tryLockTimeout() {
   return false;
 }
 
-UZ_IMPLEMENT_CLASS(PtSetObject, L"PtSetObject", Object, frameworkModule())
+// Made by the class factory too (an app creates scans by type name).
+UZ_IMPLEMENT_CLASS_EX(PtSetObject, L"PtSetObject", Object::Class(), frameworkModule(), new PtSetObject())
 
 PtSetObject::PtSetObject(CreateType type, const PtSetObject* source) : Object(type, source) {
   declareAttributeAt(ScannerPositionToken, L"scannerPosition", new Attr<Vec3d<double>>(CreateNew, nullptr));
@@ -209,7 +210,7 @@ const Mat4d<double>& PtSetObject::calcTrafoTo(const Object* target) const {
   return pointSet_ ? pointSet_->getTransformation() : Object::calcTrafoTo(target);
 }
 
-UZ_IMPLEMENT_CLASS(PtSetFolder, L"PtSetFolder", Object, frameworkModule())
+UZ_IMPLEMENT_CLASS_EX(PtSetFolder, L"PtSetFolder", Object::Class(), frameworkModule(), new PtSetFolder())
 
 PtSetFolder::PtSetFolder(CreateType type, const PtSetFolder* source) : Object(type, source) {}
 

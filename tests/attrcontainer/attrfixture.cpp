@@ -5,10 +5,11 @@
 namespace attrcontainertest {
 
 TestObject::TestObject() {
-  declareAttribute(L"label", new uZ::Attr<String>(CreateNew, nullptr));
-  declareAttribute(L"guarded", new uZ::Attr<String>(CreateNew, nullptr));
-  declareAttribute(L"count", new uZ::Attr<int>(CreateNew, nullptr));
+  declareAttributeAt(LabelToken, L"label", new uZ::Attr<String>(CreateNew, nullptr));
+  declareAttributeAt(CountToken, L"count", new uZ::Attr<int>(CreateNew, nullptr));
 }
+
+uZ::Attr<int>* TestObject::count() { return dynamic_cast<uZ::Attr<int>*>(getAttribute(CountToken)); }
 
 void AttrContainerTest::SetUp() {
   context_ = SmartPtr<ModelContext>(new ModelContext(L"attrcontainer"));

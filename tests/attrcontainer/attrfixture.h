@@ -10,6 +10,7 @@
 #include "testsupport.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/modelcontext.h"
+#include "attributes/attr.h"
 #include "uzlib/object.h"
 #include "yvattrcontainer.h"
 #include "yvattrcontainerimpl.h"
@@ -24,12 +25,17 @@ using uZ::Object;
 using WorkspaceImpl = YVWorkspace::YVWorkspaceImpl;
 using Impl = YVAttrContainer::YVAttrContainerImpl;
 
-// An object with three class attributes: "label" (String, token 0), "guarded" (String,
-// token 1) and "count" (int, token 2).
+// An object with the class attributes of every framework object (name, token 0; id, token 1,
+// the text the guard withholds) and two of its own: "label" (String, token 2) and "count"
+// (int, token 3). Custom attributes follow from index 4.
 class TestObject : public Object {
  public:
+  enum : unsigned { LabelToken = Object::FirstFreeToken, CountToken, NumClassAttributes };
   TestObject();
+  // Null if the slot does not hold an int attribute.
+  uZ::Attr<int>* count();
 };
+constexpr int kFirstCustomIndex = TestObject::NumClassAttributes;
 
 class AttrContainerTest : public ::testing::Test {
  protected:

@@ -26,7 +26,7 @@ int read(AttrContainer& c, const std::string& text) {
 // (one with a UUID and an attribute of its own, one empty slot).
 SmartPtr<TestObject> populated() {
   SmartPtr<TestObject> o(new TestObject());
-  static_cast<uZ::Attr<int>*>(o->getAttribute(2u))->setValue(42, nullptr, nullptr);
+  o->count()->setValue(42, nullptr, nullptr);
   auto* text = new uZ::CustAttr<String>(BaseNode::CreateNew, nullptr);
   text->setValue(L"two\nlines \"quoted\"", nullptr, nullptr);
   o->addAttribute(text, L"note");
@@ -47,7 +47,8 @@ SmartPtr<TestObject> populated() {
 }
 
 void expectSameContent(AttrContainer& a, AttrContainer& b, bool sameUuid) {
-  EXPECT_EQ(a.getAttribute(2u)->valueToString(), b.getAttribute(2u)->valueToString());
+  EXPECT_EQ(a.getAttribute(TestObject::CountToken)->valueToString(), String(L"42"));
+  EXPECT_EQ(b.getAttribute(TestObject::CountToken)->valueToString(), String(L"42"));
   ASSERT_TRUE(b.getAttribute(String(L"note")));
   EXPECT_EQ(a.getAttribute(String(L"note"))->valueToString(), b.getAttribute(String(L"note"))->valueToString());
   EXPECT_EQ(b.getAttribute(String(L"note"))->getClassType(), uZ::Attr<String>::Class());
@@ -91,7 +92,7 @@ TEST(ContainerStream, DamagedInputIsRefusedOrSkipped) {
                      "attribute {\n  name \"count\"\n  value 5\n}\n"),
             23);
   EXPECT_FALSE(o->getAttribute(String(L"a")));
-  EXPECT_EQ(o->getAttribute(2u)->valueToString(), String(L"5"));
+  EXPECT_EQ(o->count()->valueToString(), String(L"5"));
 }
 
 TEST(ContainerCopy, CopiesValuesCustomAttributesAndFieldsButNotTheUuid) {

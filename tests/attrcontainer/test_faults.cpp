@@ -19,7 +19,7 @@ TEST_F(AttrContainerTest, RefusedChangeIsAFailure) {
   uZ::testhooks::RefusingObserver veto;
   ASSERT_TRUE(veto.attach(*object_->getAttribute(String(L"height"))));
   EXPECT_NE(handle_.setAttribute<double>(L"height", 2.5), kOk);
-  EXPECT_NE(handle_.setAttribute<double>(3, 2.5), kOk);
+  EXPECT_NE(handle_.setAttribute<double>(kFirstCustomIndex, 2.5), kOk);
   double v = 0;
   ASSERT_EQ(handle_.getAttribute<double>(L"height", v), kOk);
   EXPECT_EQ(v, 1.5);
@@ -40,27 +40,27 @@ class GuardApp : public uZ::AppInterface {
 TEST_F(AttrContainerTest, WithheldTextIsAFailureInAllFourForms) {
   ASSERT_NE(uZ::Models::instance()->getMainApp(), nullptr);
   EXPECT_EQ(uZ::Models::instance()->getMainApp()->stringAttrGuardLevel(), 2) << "the library's own application object";
-  object_->getAttribute(1u)->assignFrom(L"secret", nullptr, nullptr);
+  object_->getAttribute(Object::IdToken)->assignFrom(L"secret", nullptr, nullptr);
 
   String out(L"untouched");
-  EXPECT_NE(handle_.getAttribute<String>(L"guarded", out), kOk);
+  EXPECT_NE(handle_.getAttribute<String>(L"id", out), kOk);
   EXPECT_NE(handle_.getAttribute<String>(1, out), kOk);
   EXPECT_EQ(out, String(L"untouched"));
-  EXPECT_NE(handle_.setAttribute<String>(L"guarded", String(L"x")), kOk);
+  EXPECT_NE(handle_.setAttribute<String>(L"id", String(L"x")), kOk);
   EXPECT_NE(handle_.setAttribute<String>(1, String(L"x")), kOk);
-  EXPECT_EQ(object_->getAttribute(1u)->valueToString(), String(L"secret"));
+  EXPECT_EQ(object_->getAttribute(Object::IdToken)->valueToString(), String(L"secret"));
   EXPECT_EQ(handle_.getAttribute<String>(L"label", out), kOk) << "other attributes stay open";
 
   // With the guard off, by name it works like any attribute; by index the text stays withheld.
   SmartPtr<GuardApp> open(new GuardApp(0));
   uZ::Models::instance()->addApp(open.get(), true);
-  EXPECT_EQ(handle_.getAttribute<String>(L"guarded", out), kOk);
+  EXPECT_EQ(handle_.getAttribute<String>(L"id", out), kOk);
   EXPECT_EQ(out, String(L"secret"));
-  EXPECT_EQ(handle_.setAttribute<String>(L"guarded", String(L"changed")), kOk);
+  EXPECT_EQ(handle_.setAttribute<String>(L"id", String(L"changed")), kOk);
   EXPECT_EQ(handle_.setAttribute<String>(1, String(L"by index")), kOk);
   EXPECT_NE(handle_.getAttribute<String>(1, out), kOk);
   EXPECT_EQ(out, String(L"secret"));
-  EXPECT_EQ(object_->getAttribute(1u)->valueToString(), String(L"by index"));
+  EXPECT_EQ(object_->getAttribute(Object::IdToken)->valueToString(), String(L"by index"));
   uZ::Models::instance()->rmApp(open.get());
 }
 
@@ -104,7 +104,7 @@ TEST_F(AttrContainerTest, TextMustReadWhole) {
     const String before = attribute->valueToString();
     ASSERT_TRUE(holder->addAttribute(attribute.get(), L"a"));
     EXPECT_EQ(h.setAttribute<String>(L"a", String(c.text)) == kOk, c.reads);
-    EXPECT_EQ(h.setAttribute<String>(0, String(c.text)) == kOk, c.reads);
+    EXPECT_EQ(h.setAttribute<String>(Object::FirstFreeToken, String(c.text)) == kOk, c.reads);
     if (!c.reads) {
       EXPECT_EQ(attribute->valueToString(), before) << "unchanged";
     }
@@ -126,7 +126,7 @@ TEST_F(AttrContainerTest, ShortAttributeClassNameIsAFailure) {
   ASSERT_TRUE(object_->addAttribute(new Named(&kEmptyType), L"empty"));
   String type(L"untouched");
   EXPECT_NE(handle_.getAttributeType(L"short", type), kOk);
-  EXPECT_NE(handle_.getAttributeType(4, type), kOk);
+  EXPECT_NE(handle_.getAttributeType(kFirstCustomIndex + 1, type), kOk);  // "head"
   EXPECT_EQ(type, String(L"untouched"));
   EXPECT_EQ(handle_.getAttributeType(L"empty", type), kOk);
   EXPECT_TRUE(type.isEmpty());

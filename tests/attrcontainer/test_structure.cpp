@@ -71,19 +71,25 @@ TEST_F(AttrContainerTest, StructureQueries) {
   EXPECT_NE(handle_.addField(L"count", handleOn(sub.get())), kOk) << "name of an attribute";
   EXPECT_NE(handle_.addField(L"self", handle_), kOk) << "a cycle";
   const String uuid = handle_.assignUuid();
+  object_->setName(L"probe");
 
   expectAll(handle_, {
-      {"attribute count", [](auto& h) { return h.getNumAttributes() == 5; }},
-      {"index of a class attribute", [](auto& h) { int i = 0; return h.getAttributeIndex(L"count", i) == kOk && i == 2; }},
-      {"index of a custom attribute", [](auto& h) { int i = 0; return h.getAttributeIndex(L"c_vec", i) == kOk && i == 4; }},
+      {"attribute count", [](auto& h) { return h.getNumAttributes() == 6; }},
+      {"every object's class attributes first", [](auto& h) {
+         String n0, n1, n2;
+         return h.getAttributeName(0, n0) == kOk && n0 == String(L"name") && h.getAttributeName(1, n1) == kOk &&
+                n1 == String(L"id") && h.getAttributeName(2, n2) == kOk && n2 == String(L"label");
+       }},
+      {"index of a class attribute", [](auto& h) { int i = 0; return h.getAttributeIndex(L"count", i) == kOk && i == 3; }},
+      {"index of a custom attribute", [](auto& h) { int i = 0; return h.getAttributeIndex(L"c_vec", i) == kOk && i == 5; }},
       {"index of no attribute", [](auto& h) { int i = 0; return h.getAttributeIndex(L"nope", i) != kOk && i == -1; }},
       {"index of a field", [](auto& h) { int i = 0; return h.getAttributeIndex(L"sub", i) != kOk && i == -1; }},
-      {"name at an index", [](auto& h) { String n; return h.getAttributeName(4, n) == kOk && n == String(L"c_vec"); }},
-      {"name past the end", [](auto& h) { String n(L"x"); return h.getAttributeName(5, n) != kOk && n.isNull(); }},
+      {"name at an index", [](auto& h) { String n; return h.getAttributeName(5, n) == kOk && n == String(L"c_vec"); }},
+      {"name past the end", [](auto& h) { String n(L"x"); return h.getAttributeName(6, n) != kOk && n.isNull(); }},
       {"name at -1", [](auto& h) { String n(L"x"); return h.getAttributeName(-1, n) != kOk && n.isNull(); }},
       {"type of a class int", [](auto& h) { String t; return h.getAttributeType(L"count", t) == kOk && t == String(L"int"); }},
       {"type of a custom int", [](auto& h) { String t; return h.getAttributeType(L"c_int", t) == kOk && t == String(L"int"); }},
-      {"type of a vector", [](auto& h) { String t; return h.getAttributeType(4, t) == kOk && t == String(L"std::vector<double>"); }},
+      {"type of a vector", [](auto& h) { String t; return h.getAttributeType(5, t) == kOk && t == String(L"std::vector<double>"); }},
       {"type of a field", [](auto& h) { String t(L"x"); return h.getAttributeType(L"sub", t) != kOk && t == String(L"x"); }},
       {"type past the end", [](auto& h) { String t(L"x"); return h.getAttributeType(9, t) != kOk && t == String(L"x"); }},
       {"field count", [](auto& h) { return h.getNumFields() == 2; }},
@@ -97,7 +103,7 @@ TEST_F(AttrContainerTest, StructureQueries) {
       {"kind of a base", [](auto& h) { return h.isKindOf(L"AttrContainer") && h.isKindOf(L"Object"); }},
       {"kind of another type", [](auto& h) { return !h.isKindOf(L"Scan") && !h.isKindOf(L""); }},
       {"uuid", [&](auto& h) { return uuid.length() == 36 && h.getUuid() == uuid && h.assignUuid() == uuid; }},
-      {"name", [](auto& h) { return h.getName().isNull(); }},
+      {"name", [](auto& h) { return h.getName() == String(L"probe"); }},
   });
 
   EXPECT_EQ(handle_.setField(L"empty", handleOn(sub.get())), kOk);
@@ -109,7 +115,7 @@ TEST_F(AttrContainerTest, StructureQueries) {
   EXPECT_EQ(handle_.getNumFields(), 1);
   EXPECT_NE(handle_.rmCustomAttribute(L"count"), kOk) << "class attributes stay";
   EXPECT_EQ(handle_.rmCustomAttribute(L"c_int"), kOk);
-  EXPECT_EQ(handle_.getNumAttributes(), 4);
+  EXPECT_EQ(handle_.getNumAttributes(), 5);
   EXPECT_TRUE(handleOn(sub.get()).getUuid() == String::EMPTY) << "no UUID until one is assigned";
 }
 
@@ -145,11 +151,11 @@ TEST_F(AttrContainerTest, ClosedWorkspaceGivesEmptyResults) {
   const std::vector<Check> checks = {
       {"isValid", [](auto& h) { return !h.isValid(); }},
       {"get int by name", [&](auto& h) { return untouchedInt([&](int& v) { return h.getAttribute(L"c_int", v); }); }},
-      {"get int by index", [&](auto& h) { return untouchedInt([&](int& v) { return h.getAttribute(3, v); }); }},
+      {"get int by index", [&](auto& h) { return untouchedInt([&](int& v) { return h.getAttribute(kFirstCustomIndex, v); }); }},
       {"get text by name", [&](auto& h) { return untouchedText([&](String& v) { return h.getAttribute(L"c_int", v); }); }},
-      {"get text by index", [&](auto& h) { return untouchedText([&](String& v) { return h.getAttribute(3, v); }); }},
+      {"get text by index", [&](auto& h) { return untouchedText([&](String& v) { return h.getAttribute(kFirstCustomIndex, v); }); }},
       {"set by name", [](auto& h) { return h.setAttribute(L"c_int", 1) != kOk; }},
-      {"set by index", [](auto& h) { return h.setAttribute(3, 1) != kOk; }},
+      {"set by index", [](auto& h) { return h.setAttribute(kFirstCustomIndex, 1) != kOk; }},
       {"set text", [](auto& h) { return h.setAttribute(L"c_int", String(L"1")) != kOk; }},
       {"add", [](auto& h) { return h.addCustomAttribute(L"new", true) != kOk; }},
       {"remove", [](auto& h) { return h.rmCustomAttribute(L"c_int") != kOk; }},
@@ -159,8 +165,8 @@ TEST_F(AttrContainerTest, ClosedWorkspaceGivesEmptyResults) {
       {"get field", [](auto& h) { return !h.getField(L"sub").isValid() && !h.getField(0).isValid(); }},
       {"counts", [](auto& h) { return h.getNumFields() == 0 && h.getNumAttributes() == 0; }},
       {"index", [&](auto& h) { return untouchedInt([&](int& v) { return h.getAttributeIndex(L"c_int", v); }); }},
-      {"name", [&](auto& h) { return untouchedText([&](String& v) { return h.getAttributeName(3, v); }); }},
-      {"type", [&](auto& h) { return untouchedText([&](String& v) { return h.getAttributeType(3, v); }); }},
+      {"name", [&](auto& h) { return untouchedText([&](String& v) { return h.getAttributeName(kFirstCustomIndex, v); }); }},
+      {"type", [&](auto& h) { return untouchedText([&](String& v) { return h.getAttributeType(kFirstCustomIndex, v); }); }},
       {"type by name", [&](auto& h) { return untouchedText([&](String& v) { return h.getAttributeType(L"c_int", v); }); }},
       {"identity", [](auto& h) { return h.getName().isNull() && h.getTypeName() == String::EMPTY && !h.getTypeName().isNull(); }},
       {"kind", [](auto& h) { return !h.isKindOf(L"Object"); }},
@@ -169,7 +175,7 @@ TEST_F(AttrContainerTest, ClosedWorkspaceGivesEmptyResults) {
   expectAll(handle_, checks);
   YVAttrContainer invalid;  // a handle without container answers the same
   expectAll(invalid, checks);
-  EXPECT_EQ(object_->getNumAttributes(), 4u) << "nothing changed";
+  EXPECT_EQ(object_->getNumAttributes(), 5u) << "nothing changed";
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ TEST_F(AttrContainerTest, AppThreadsAndTheUiThreadLoseNoUpdate) {
 
   // The UI thread: adds and removes attributes of its own and changes a class attribute,
   // under the model lock, as the host's own code does.
+  uZ::Attr<int>* count = object_->count();
+  ASSERT_NE(count, nullptr);
   std::atomic<bool> stop{false};
   int uiRounds = 0;
   std::thread ui([&] {
@@ -28,7 +30,7 @@ TEST_F(AttrContainerTest, AppThreadsAndTheUiThreadLoseNoUpdate) {
       const String name = String(L"ui") << uiRounds % 4;
       if (!object_->rmAttribute(name))
         object_->addAttribute(new uZ::CustAttr<int>(BaseNode::CreateNew, nullptr), name);
-      static_cast<uZ::Attr<int>*>(object_->getAttribute(2u))->setValue(uiRounds, nullptr, nullptr);
+      count->setValue(uiRounds, nullptr, nullptr);
     }
   });
   std::vector<std::thread> apps;

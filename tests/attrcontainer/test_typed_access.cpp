@@ -68,7 +68,7 @@ TYPED_TEST(TypedAccess, AddGetSetByNameAndByIndex) {
 
   int index = -1;
   ASSERT_EQ(this->handle_.getAttributeIndex(L"value", index), YVMessages::YV_OK);
-  EXPECT_EQ(index, 3);  // after the three class attributes
+  EXPECT_EQ(index, kFirstCustomIndex);  // after the class attributes
   typename TestFixture::Api byIndex{};
   ASSERT_EQ(ops.getByIndex(this->handle_, index, byIndex), YVMessages::YV_OK);
   EXPECT_TRUE(same(toFramework<F>(byIndex), sample<F>(0)));
@@ -116,10 +116,10 @@ TYPED_TEST(TypedAccess, TextFormReadsAndWritesEveryAttribute) {
   model->setValue(sample<F>(1), nullptr, nullptr);
   ASSERT_EQ(this->text().setByName(this->handle_, L"value", model->valueToString()), YVMessages::YV_OK);
   EXPECT_TRUE(same(this->readBack(L"value"), sample<F>(1)));
-  ASSERT_EQ(this->text().setByIndex(this->handle_, 3, written), YVMessages::YV_OK);
+  ASSERT_EQ(this->text().setByIndex(this->handle_, kFirstCustomIndex, written), YVMessages::YV_OK);
   EXPECT_TRUE(same(this->readBack(L"value"), uZ::attrvalue::defaultValue<F>()));
   String byIndex;
-  ASSERT_EQ(this->text().getByIndex(this->handle_, 3, byIndex), YVMessages::YV_OK);
+  ASSERT_EQ(this->text().getByIndex(this->handle_, kFirstCustomIndex, byIndex), YVMessages::YV_OK);
   EXPECT_TRUE(byIndex.compareEquality(written));
 }
 
