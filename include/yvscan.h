@@ -12,8 +12,9 @@
 //     if (scan->getPoint(row, column, p) == YVMessages::YV_OK) use(p);
 //   }
 //
-// Every member may be called from any thread. Once the workspace is closed the counts are
-// 0 and reads give 1.
+// A scan is also an object of the workspace's tree (YVObject): its attributes, name and
+// place in the tree are reached through that part. Every member may be called from any
+// thread. Once the workspace is closed the counts are 0 and reads give 1.
 #include <cstdint>
 
 #include "platform/export.h"
@@ -22,6 +23,7 @@
 #include "yvbase/basenode.h"
 #include "yvbase/uzclass.h"
 #include "yvmessages.h"
+#include "yvobject.h"
 #include "yvpointaccess.h"
 #include "yvpointxyzrgb.h"
 #include "yvsmartptr.h"
@@ -31,7 +33,7 @@ namespace YV_1_1 {
 
 class YVScanImpl;
 
-class YV_API YVScan : public YVPointAccess, public BaseNode {
+class YV_API YVScan : public YVPointAccess, public BaseNode, public YVObject {
   UZ_DECLARE_CLASS()
  public:
   explicit YVScan(YVScanImpl& impl);
@@ -56,7 +58,7 @@ class YV_API YVScan : public YVPointAccess, public BaseNode {
   // the points are locked.
   YV_RESULT getPoints(const RECT& rect, YVArray<YVArray<YVPointXYZRGB>>& points) const;
   // Scan to global coordinates (row vectors: a point p becomes p * M); the identity for a
-  // scan without points.
+  // scan without points. The one transformation every read of the scan applies.
   Mat4d<double> getTrafoToGlobal() const;
 
   // Brings the points into memory (waiting while the host still loads them) or drops them:

@@ -5,6 +5,7 @@
 #include "uzlib/modelcontext.h"
 #include "yvcollectioniterators.h"
 #include "yvgriditerators.h"
+#include "yvattrcontainerimpl.h"
 #include "yvpointaccess.h"
 #include "yvpointcloud.h"
 #include "yvpointcloudimpl.h"
@@ -21,7 +22,8 @@ YVPointAccess::~YVPointAccess() = default;
 
 UZ_IMPLEMENT_CLASS(YVScan, L"YVScan", BaseNode, theModule())
 
-YVScan::YVScan(YVScanImpl& impl) : impl_(&impl) {}
+YVScan::YVScan(YVScanImpl& impl)
+    : YVObject(YVAttrContainer::YVAttrContainerImpl(impl.getScanObject().get(), impl.getWorkspace())), impl_(&impl) {}
 
 YVScan::~YVScan() = default;
 
@@ -108,6 +110,36 @@ SmartPtr<YVPointIterator> YVPointSelectionImpl::iterator() {
   SmartPtr<uZ::ModelContext> context = workspace_ ? workspace_->getModelContext() : SmartPtr<uZ::ModelContext>();
   if (!context) return {};
   return SmartPtr<YVPointIterator>(new YVSpatialSelectionIterator(octree, context));
+}
+
+SmartPtr<YVScan> YVWorkspace::YVWorkspaceImpl::getScan(const String& name) {
+  SmartPtr<uZ::PtSetObject> scan = findScanObject(name);
+  return scan ? SmartPtr<YVScan>(new YVScan(*new YVScanImpl(scan, SmartPtr<YVWorkspaceImpl>(this)))) : SmartPtr<YVScan>();
+}
+
+SmartPtr<YVScan> YVWorkspace::YVWorkspaceImpl::getScan(int index) {
+  SmartPtr<uZ::PtSetObject> scan = findScanObject(index);
+  return scan ? SmartPtr<YVScan>(new YVScan(*new YVScanImpl(scan, SmartPtr<YVWorkspaceImpl>(this)))) : SmartPtr<YVScan>();
+}
+
+SmartPtr<YVPointCloud> YVWorkspace::YVWorkspaceImpl::getPointCloud() {
+  if (!hasSpatialDatabase()) return {};
+  return SmartPtr<YVPointCloud>(new YVPointCloud(*new YVPointCloudImpl(SmartPtr<YVWorkspaceImpl>(this))));
+}
+
+SmartPtr<YVScan> YVWorkspace::getScan(const String& name) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return impl_ ? impl_->getScan(name) : SmartPtr<YVScan>();
+}
+
+SmartPtr<YVScan> YVWorkspace::getScan(int index) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return impl_ ? impl_->getScan(index) : SmartPtr<YVScan>();
+}
+
+SmartPtr<YVPointCloud> YVWorkspace::getPointCloud() {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return impl_ ? impl_->getPointCloud() : SmartPtr<YVPointCloud>();
 }
 
 }  // namespace YV_1_1
