@@ -6,6 +6,8 @@
 
 #include "pointreads.h"
 #include "pointsfixture.h"
+#include "yvpointcloud.h"
+#include "yvworkspace.h"
 
 namespace pointstest {
 namespace {
@@ -211,6 +213,33 @@ TEST_F(PointsTest, ReadsDuringUnloadsOnAnotherThreadNeverReadFreedPoints) {
   }
   other.join();
   EXPECT_GT(served, 0);
+}
+
+TEST_F(PointsTest, WorkspaceGivesItsScansAsObjectsAndItsPointCloud) {
+  static Module* module = new Module();
+  SmartPtr<YVWorkspace> ws = YVWorkspace::openWorkspace(String::fromUTF8(dir_.file("site.yvws")), *module);
+  ASSERT_TRUE(ws);
+  ASSERT_EQ(ws->getNumScans(), 2);
+  SmartPtr<YVScan> first = ws->getScan(0);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->isValid());
+  SmartPtr<YVScan> byName = ws->getScan(first->getName());
+  ASSERT_TRUE(byName);
+  EXPECT_TRUE(*byName == *first);
+  EXPECT_FALSE(*ws->getScan(1) == *first);
+  EXPECT_FALSE(ws->getScan(2));
+  EXPECT_FALSE(ws->getScan(-1));
+  EXPECT_FALSE(ws->getScan(L"no such scan"));
+  YVPointXYZRGB p;
+  ASSERT_EQ(first->getPoint(4, 6, p), YVMessages::YV_OK);
+  EXPECT_TRUE(samePoint(p, known_[0].at(4, 6)));
+  SmartPtr<YVPointCloud> cloud = ws->getPointCloud();
+  ASSERT_TRUE(cloud);
+  EXPECT_TRUE(*cloud == *ws->getPointCloud());
+  ws->closeWorkspace();
+  EXPECT_FALSE(ws->getScan(0));
+  EXPECT_FALSE(ws->getPointCloud());
+  EXPECT_EQ(first->getPoint(4, 6, p), YVMessages::YV_FAILED);
 }
 
 TEST(PointRecord, ColourGreyAndComparison) {
