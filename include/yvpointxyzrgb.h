@@ -22,12 +22,13 @@ class YV_API YVPointXYZRGB {
     p.assign(record.getPosition(), record);
     return p;
   }
-  // Internal: a record's colour with the given coordinates.
-  template <class C>
-  static YVPointXYZRGB withColorOf(const ScanPtColor<Vec3d<C>>& record, double x, double y, double z) noexcept {
-    YVPointXYZRGB p;
-    p.assign(Vec3d<double>(x, y, z), record);
-    return p;
+  // Internal: the given coordinates with a colour group as records store it (red, green,
+  // blue, flags; without the colour flag the first two bytes hold the intensity).
+  static YVPointXYZRGB withColorGroup(double x, double y, double z, const std::uint8_t* group) noexcept {
+    if ((group[3] & ColorFlag) != 0) return YVPointXYZRGB(x, y, z, group[0], group[1], group[2]);
+    const unsigned grey = static_cast<unsigned>(group[0] | (group[1] << 8)) >> IntensityShift;
+    const unsigned char level = static_cast<unsigned char>(grey > 255 ? 255 : grey);
+    return YVPointXYZRGB(x, y, z, level, level, level);
   }
 
   double getX() { return x_; }
@@ -56,19 +57,11 @@ class YV_API YVPointXYZRGB {
   static constexpr unsigned IntensityShift = 3;
 
  private:
+  static constexpr std::uint8_t ColorFlag = 1;
+
   template <class P, class R>
   void assign(const P& position, const R& record) noexcept {
-    x_ = position.x;
-    y_ = position.y;
-    z_ = position.z;
-    if (record.hasColor()) {
-      r_ = record.red();
-      g_ = record.green();
-      b_ = record.blue();
-    } else {
-      const unsigned grey = record.getIntensity() >> IntensityShift;
-      r_ = g_ = b_ = static_cast<unsigned char>(grey > 255 ? 255 : grey);
-    }
+    *this = withColorGroup(position.x, position.y, position.z, record.data() + R::ColorOffset);
   }
 
   double x_ = 0;

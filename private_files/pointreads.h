@@ -11,20 +11,32 @@
 
 namespace YV_1_1 {
 
-inline bool hasReturn(const Vec3d<float>& p) noexcept { return p.x != 0 || p.y != 0 || p.z != 0; }
+// Each read path converts millions of records in a loop: keep the conversion in the loop.
+#define YV_POINT_INLINE inline __attribute__((always_inline))
 
-inline YVPointXYZRGB globalPoint(const uZ::ScanRecord& record, const Mat4d<double>& m) noexcept {
-  const Vec3d<float> p = record.getPosition();
-  if (!hasReturn(p)) return YVPointXYZRGB::withColorOf(record, 0, 0, 0);
-  const Vec3d<double> g = uZ::scanToGlobal(m, p.x, p.y, p.z);
-  return YVPointXYZRGB::withColorOf(record, g.x, g.y, g.z);
+YV_POINT_INLINE bool hasReturn(const Vec3d<float>& p) noexcept { return p.x != 0 || p.y != 0 || p.z != 0; }
+
+// The point of a stored record, read in place (no copy of the record is built: a wide read
+// of a copy just written would wait for its stores).
+YV_POINT_INLINE YVPointXYZRGB globalPoint(const std::uint8_t* record, const Mat4d<double>& m) noexcept {
+  float p[3];
+  std::memcpy(p, record, sizeof p);
+  const std::uint8_t* group = record + uZ::ScanRecord::ColorOffset;
+  if (p[0] == 0 && p[1] == 0 && p[2] == 0) return YVPointXYZRGB::withColorGroup(0, 0, 0, group);
+  const Vec3d<double> g = uZ::scanToGlobal(m, p[0], p[1], p[2]);
+  return YVPointXYZRGB::withColorGroup(g.x, g.y, g.z, group);
 }
 
 // The record at a linear index of loaded records.
-inline uZ::ScanRecord recordAt(const std::uint8_t* records, std::uint64_t index) noexcept {
-  uZ::ScanRecord r;
-  std::memcpy(r.data(), records + index * uZ::ScanRecord::Bytes, uZ::ScanRecord::Bytes);
-  return r;
+YV_POINT_INLINE const std::uint8_t* recordAt(const std::uint8_t* records, std::uint64_t index) noexcept {
+  return records + index * uZ::ScanRecord::Bytes;
+}
+
+// Whether a stored record has a return.
+YV_POINT_INLINE bool hasReturn(const std::uint8_t* record) noexcept {
+  float p[3];
+  std::memcpy(p, record, sizeof p);
+  return p[0] != 0 || p[1] != 0 || p[2] != 0;
 }
 
 // The last linear index of a grid walk: columns x rows - 1, in 64 bits (-1 for an empty

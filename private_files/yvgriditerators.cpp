@@ -65,9 +65,9 @@ YVScanIterator::~YVScanIterator() = default;
 bool YVScanIterator::next() {
   const std::uint8_t* records = held_.records();
   while (next_ <= last_) {
-    const uZ::ScanRecord r = recordAt(records, static_cast<std::uint64_t>(next_++));
-    if (!hasReturn(r.getPosition())) continue;
-    current_ = globalPoint(r, trafo_);
+    const std::uint8_t* record = recordAt(records, static_cast<std::uint64_t>(next_++));
+    if (!hasReturn(record)) continue;
+    current_ = globalPoint(record, trafo_);
     return true;
   }
   return false;
@@ -119,9 +119,9 @@ bool YVBlockSelectionIterator::next() {
       const std::int64_t cell = next_++;
       const std::uint64_t index = entry_->getCellIndex(static_cast<int>(cell % width_), static_cast<int>(cell / width_));
       if (index == uZ::SelectionEntry::NoCell) continue;
-      const uZ::ScanRecord r = recordAt(held_.records(), index);
-      if (!hasReturn(r.getPosition())) continue;
-      current_ = globalPoint(r, trafo_);
+      const std::uint8_t* record = recordAt(held_.records(), index);
+      if (!hasReturn(record)) continue;
+      current_ = globalPoint(record, trafo_);
       return true;
     }
     // The entry is done: let go of it before the next one is tried, so a skipped entry

@@ -18,11 +18,19 @@ namespace YV_1_1 {
 // The read operations, the same for every kind.
 class YV_API YVPointIteratorBase : public YVPointIterator {
  public:
-  void getCurrentPoint(YVPointXYZRGB& point) final { point = current_; }
-  YVPointXYZRGB currentPoint() final { return current_; }
+  void getCurrentPoint(YVPointXYZRGB& point) final { point = copyOfCurrent(); }
+  YVPointXYZRGB currentPoint() final { return copyOfCurrent(); }
 
  protected:
   YVPointXYZRGB current_;
+
+ private:
+  // Field by field: next() has just written the point in pieces, and one wide copy of it
+  // would wait for those stores to drain (a read right after next() is the common case).
+  YVPointXYZRGB copyOfCurrent() noexcept {
+    return YVPointXYZRGB(current_.getX(), current_.getY(), current_.getZ(), current_.getR(), current_.getG(),
+                         current_.getB());
+  }
 };
 
 // A scan's point data loaded (when needed) and locked for a reader, released in reverse.
@@ -54,7 +62,6 @@ class YV_API YVScanIterator final : public YVPointIteratorBase {
   explicit YVScanIterator(const SmartPtr<uZ::PtSetObject>& scan);
   ~YVScanIterator() override;
   bool next() override;
-
  private:
   HeldPointData held_;
   Mat4d<double> trafo_;
