@@ -1,5 +1,5 @@
-// Scan point reads over a 5,000 x 4,000 scan (20 million cells, about 1 in 8 without
-// return) in global coordinates, each against a hand-written loop over the same records
+// Scan point reads over a 5,000 x 4,000 scan (20 million cells, the generator's room with
+// its cells without return) in global coordinates, each against a hand-written loop over the same records
 // with the same transformation, in the same run: getPoints of the whole grid against a
 // loop that fills the same arrays, and the scan iterator against a loop that visits every
 // point with return. Also the memory a loaded scan takes beyond its records. Figures in
