@@ -227,6 +227,12 @@ TEST_F(IteratorsTest, SpatialSelectionCollectsItsPointsInBatches) {
   ASSERT_GT(want.size(), 7u * 3);
   expectSame(drain(*it), want);
   EXPECT_FALSE(it->next());
+  // A box that holds nothing: the job completes without points.
+  SmartPtr<YVPointIterator> none = selectionOf({{900, 900, 900}, {901, 901, 901}}, uZ::Path3dSelectionJob::Form::Spatial)->iterator();
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->next());
+  EXPECT_FALSE(none->next());
+  EXPECT_EQ(none->currentPoint(), YVPointXYZRGB());
 }
 
 TEST_F(IteratorsTest, PointCloudCollectsEveryPointWithReturn) {
