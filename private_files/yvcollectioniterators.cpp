@@ -1,11 +1,48 @@
 #include "yvcollectioniterators.h"
 
+#include "attributes/attr.h"
 #include "core/module_globals.h"
 #include "platform/sync.h"
 #include "uzlib/allocmain.h"
+#include "uzlib/appinterface.h"
+#include "uzlib/clipping.h"
+#include "uzlib/object.h"
 #include "uzlib/taskmanager.h"
 
 namespace YV_1_1 {
+namespace {
+
+// The host's clipping setting; false without a host application or the attribute.
+bool clippingOn(uZ::ModelContext& context) {
+  uZ::AllocMain lock(true, &context);
+  uZ::AppInterface* app = theMainApp();
+  auto* setting = app ? dynamic_cast<uZ::Attr<bool>*>(app->getAttribute(uZ::AppInterface::ClippingToken)) : nullptr;
+  return setting != nullptr && setting->valueHolder()->value;
+}
+
+// With the setting on, the restriction of the clipping boxes at or below the model's root
+// (the stand-in has no active view whose object would take its place): null when the
+// setting is off or there is no box; a context without boxes when none is enabled.
+SmartPtr<uZ::PersistableClippingBoxContext> clippingFor(uZ::ModelContext& context,
+                                                        const std::vector<SmartPtr<uZ::ScanPointOctDataBase>>& databases) {
+  if (!clippingOn(context)) return {};
+  uZ::AllocMain lock(true, &context);
+  SmartPtr<uZ::RootObject> viewed = context.root();
+  if (!viewed) return {};
+  uZ::CreateObjList boxes(0, -1);
+  viewed->classTypeVisitor(boxes, uZ::ClippingBox::Class(), 1);
+  if (boxes.size() == 0) return {};
+  SmartPtr<uZ::PersistableClippingBoxContext> clipping(new uZ::PersistableClippingBoxContext(0, nullptr));
+  for (const SmartPtr<uZ::ScanPointOctDataBase>& db : databases) clipping->addDataBase(db);
+  for (const SmartPtr<uZ::Object>& o : boxes.objects()) {
+    if (!o->getClassType()->isDerivedFrom(uZ::ClippingBox::Class())) continue;
+    SmartPtr<uZ::ClippingBox> box(static_cast<uZ::ClippingBox*>(o.get()));
+    if (box->isClippingBoxEnabled()) clipping->addClippingBox(box, true);
+  }
+  return clipping;
+}
+
+}  // namespace
 
 CollectedPoints::~CollectedPoints() { stop(); }
 
@@ -51,7 +88,7 @@ YVPointCloudIterator::YVPointCloudIterator(const SmartPtr<uZ::ScanPointOctDataBa
                                            const SmartPtr<uZ::ModelContext>& context)
     : context_(context) {
   if (!database || !context) return;
-  SmartPtr<uZ::CollectPointsJob> job = uZ::CollectPointsJob::create(*database);
+  SmartPtr<uZ::CollectPointsJob> job = uZ::CollectPointsJob::create(*database, clippingFor(*context, {database}));
   if (!job) return;
   job->setNormalRequested(false);
   if (points_.start(job, *context)) source_ = database;
@@ -72,7 +109,8 @@ UZ_IMPLEMENT_CLASS(YVSpatialSelectionIterator, L"YVSpatialSelectionIterator", YV
 YVSpatialSelectionIterator::YVSpatialSelectionIterator(const SmartPtr<uZ::PtSelectionOctree>& selection,
                                                        const SmartPtr<uZ::ModelContext>& context) {
   if (!selection || !context) return;
-  if (points_.start(uZ::CollectPointsJob::create(*selection), *context)) source_ = selection;
+  SmartPtr<uZ::PersistableClippingBoxContext> clipping = clippingFor(*context, selection->getDataBases());
+  if (points_.start(uZ::CollectPointsJob::create(*selection, clipping), *context)) source_ = selection;
 }
 
 YVSpatialSelectionIterator::~YVSpatialSelectionIterator() {

@@ -72,6 +72,9 @@ class UZ_API AppInterface : public AttrContainer {
 
   // The attribute that is touched whenever the registered or permitted commands change.
   static constexpr unsigned CommandsChangedToken = 162;
+  // The host's clipping setting (bool): on, point collections keep to the enabled clipping
+  // boxes of what the user looks at.
+  static constexpr unsigned ClippingToken = 250;
 
   String getStatusText() const;
   bool isInitialised() const noexcept { return initialised_.load(std::memory_order_acquire); }

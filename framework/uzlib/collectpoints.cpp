@@ -23,20 +23,23 @@ constexpr unsigned kLockRetryMilliseconds = 1;
 
 UZ_IMPLEMENT_CLASS(CollectPointsJob, L"CollectPointsJob", JobObjectAttrContainer, frameworkModule())
 
-SmartPtr<CollectPointsJob> CollectPointsJob::create(ScanPointOctDataBase& database) {
+SmartPtr<CollectPointsJob> CollectPointsJob::create(ScanPointOctDataBase& database,
+                                                    SmartPtr<PersistableClippingBoxContext> clipping) {
   std::vector<ScanSelection> sources;
   for (SmartPtr<PtSetObject>& scan : database.getScans()) sources.push_back({std::move(scan), {}});
-  return SmartPtr<CollectPointsJob>(new CollectPointsJob(std::move(sources)));
+  return SmartPtr<CollectPointsJob>(new CollectPointsJob(std::move(sources), std::move(clipping)));
 }
 
-SmartPtr<CollectPointsJob> CollectPointsJob::create(const PtSelectionOctree& selection) {
+SmartPtr<CollectPointsJob> CollectPointsJob::create(const PtSelectionOctree& selection,
+                                                    SmartPtr<PersistableClippingBoxContext> clipping) {
   std::vector<ScanSelection> sources;
   for (const ScanSelection& s : selection.getPoints())
     if (!s.cells.empty()) sources.push_back(s);  // an empty list would mean the whole scan
-  return SmartPtr<CollectPointsJob>(new CollectPointsJob(std::move(sources)));
+  return SmartPtr<CollectPointsJob>(new CollectPointsJob(std::move(sources), std::move(clipping)));
 }
 
-CollectPointsJob::CollectPointsJob(std::vector<ScanSelection> sources) : sources_(std::move(sources)) {}
+CollectPointsJob::CollectPointsJob(std::vector<ScanSelection> sources, SmartPtr<PersistableClippingBoxContext> clipping)
+    : sources_(std::move(sources)), clipping_(std::move(clipping)) {}
 
 CollectPointsJob::~CollectPointsJob() = default;
 
@@ -94,7 +97,9 @@ bool CollectPointsJob::collectScan(const ScanSelection& source, std::size_t batc
     const ScanRecord r = data.at(cell);
     const Vec3d<float> p = r.getPosition();
     if (p.x == 0 && p.y == 0 && p.z == 0) continue;
-    batch.emplace_back(scanToGlobal(m, p.x, p.y, p.z), r.getColorGroup(), normals ? r.getNormal() : PackedNormal());
+    const Vec3d<double> g = scanToGlobal(m, p.x, p.y, p.z);
+    if (clipping_ && !clipping_->admits(g)) continue;
+    batch.emplace_back(g, r.getColorGroup(), normals ? r.getNormal() : PackedNormal());
     if (batch.size() >= batchPoints) {
       offer(batch);
       stopped = abortRequested();

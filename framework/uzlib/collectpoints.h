@@ -4,7 +4,8 @@
 // It runs on a thread of its own (JobManagerCompletion::startJob) and hands the points over
 // in batches: the reader takes what has been collected so far with moveCollectedPoints
 // while the job goes on. Scans are read in model order, cells in index order; a scan whose
-// points are not loaded is passed over. Asked to stop (abort) it ends at its next batch.
+// points are not loaded is passed over. With a clipping context only the points inside
+// its boxes are collected. Asked to stop (abort) it ends at its next batch.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/export.h"
+#include "uzlib/clipping.h"
 #include "uzlib/selection.h"
 #include "yvsmartptr.h"
 #include "yvvaluetypes.h"
@@ -25,8 +27,11 @@ class UZ_API CollectPointsJob : public JobObjectAttrContainer {
  public:
   using Record = ScanPtColor<Vec3d<double>>;
 
-  static SmartPtr<CollectPointsJob> create(ScanPointOctDataBase& database);
-  static SmartPtr<CollectPointsJob> create(const PtSelectionOctree& selection);
+  static SmartPtr<CollectPointsJob> create(ScanPointOctDataBase& database,
+                                           SmartPtr<PersistableClippingBoxContext> clipping = {});
+  static SmartPtr<CollectPointsJob> create(const PtSelectionOctree& selection,
+                                           SmartPtr<PersistableClippingBoxContext> clipping = {});
+  const SmartPtr<PersistableClippingBoxContext>& getClippingContext() const noexcept { return clipping_; }
   ~CollectPointsJob() override;
 
   // Normals are delivered unless asked otherwise (0 then).
@@ -44,7 +49,7 @@ class UZ_API CollectPointsJob : public JobObjectAttrContainer {
   static constexpr std::size_t DefaultBatchPoints = 65536;
 
  protected:
-  explicit CollectPointsJob(std::vector<ScanSelection> sources);
+  CollectPointsJob(std::vector<ScanSelection> sources, SmartPtr<PersistableClippingBoxContext> clipping);
   bool execute(ModelContext& context) override;
 
  private:
@@ -53,6 +58,7 @@ class UZ_API CollectPointsJob : public JobObjectAttrContainer {
   void offer(std::vector<Record>& batch);
 
   std::vector<ScanSelection> sources_;  // no cells: every cell of the scan
+  SmartPtr<PersistableClippingBoxContext> clipping_;
   std::atomic<bool> normals_{true};
   mutable std::mutex lock_;
   std::vector<Record> collected_;

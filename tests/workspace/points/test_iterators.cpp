@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "pointsfixture.h"
+#include "attributes/attr.h"
+#include "uzlib/appinterface.h"
+#include "uzlib/clipping.h"
 #include "uzlib/collectpoints.h"
 #include "uzlib/taskmanager.h"
 #include "yvcollectioniterators.h"
@@ -254,6 +257,65 @@ TEST_F(IteratorsTest, PointCloudWithoutJobManagerYieldsNothing) {
   ASSERT_TRUE(it);
   EXPECT_FALSE(it->next());
   EXPECT_FALSE(it->next());
+}
+
+// The host's clipping setting, set for a test and put back afterwards.
+class ClippingSetting {
+ public:
+  explicit ClippingSetting(bool on) : attr_(attr()) { set(on); }
+  ~ClippingSetting() { set(false); }
+
+ private:
+  static uZ::Attr<bool>* attr() {
+    uZ::AppInterface* app = uZ::Models::instance()->getMainApp();
+    return app ? dynamic_cast<uZ::Attr<bool>*>(app->getAttribute(uZ::AppInterface::ClippingToken)) : nullptr;
+  }
+  void set(bool on) {
+    if (attr_ != nullptr) attr_->setValueUnchecked(on, nullptr, nullptr);
+  }
+  uZ::Attr<bool>* attr_;
+};
+
+TEST_F(IteratorsTest, ClippingSettingKeepsTheCollectionToEnabledBoxes) {
+  SmartPtr<uZ::ClippingBox> box(new uZ::ClippingBox());
+  SmartPtr<uZ::ClippingBox> other(new uZ::ClippingBox());
+  {
+    uZ::AllocMain lock(true, context_.get());
+    box->setBox({{4, -10, -1}, {14, 2, 2.5}});
+    other->setBox({{-100, -100, -100}, {-99, -99, -99}});
+  }
+  std::vector<Expected> inside;
+  for (const Expected& e : everyPoint())
+    if (insideBox(e, box_)) inside.push_back(e);
+  auto collect = [&](std::size_t& boxes) {
+    SmartPtr<YVPointIterator> it = cloud()->iterator();
+    const SmartPtr<uZ::PersistableClippingBoxContext>& clip = static_cast<YVPointCloudIterator*>(it.get())->getJob()->getClippingContext();
+    boxes = clip ? clip->getBoxes().size() : 99;
+    if (clip) {
+      EXPECT_EQ(clip->getDataBases().size(), 1u);
+    }
+    return drain(*it);
+  };
+  std::size_t boxes = 0;
+  {
+    ClippingSetting on(true);
+    expectSame(collect(boxes), everyPoint());  // no box in the tree yet
+    EXPECT_EQ(boxes, 99u);
+    {
+      uZ::AllocMain lock(true, context_.get());
+      ASSERT_TRUE(context_->root()->addChild(SmartPtr<uZ::Object>(box.get())));
+      ASSERT_TRUE(context_->root()->addChild(SmartPtr<uZ::Object>(other.get())));
+    }
+    other->setClippingBoxEnabled(false);
+    expectSame(collect(boxes), inside);
+    EXPECT_EQ(boxes, 1u);
+    box->setClippingBoxEnabled(false);
+    expectSame(collect(boxes), everyPoint());  // boxes, none enabled: a context without boxes
+    EXPECT_EQ(boxes, 0u);
+    box->setClippingBoxEnabled(true);
+  }
+  expectSame(collect(boxes), everyPoint());  // the setting is off
+  EXPECT_EQ(boxes, 99u);
 }
 
 // A job held back on its thread until the test lets it go.
