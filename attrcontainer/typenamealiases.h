@@ -10,7 +10,7 @@
 
 namespace YV_1_1 {
 
-class YV_API TypeNameAliases {
+class YV_TEST_API TypeNameAliases {
  public:
   TypeNameAliases();
   TypeNameAliases(const TypeNameAliases&) = delete;
@@ -40,6 +40,6 @@ class YV_API TypeNameAliases {
 
 // The registry, created with the built-in pair on the first call (the library's start-up
 // makes that call).
-YV_API TypeNameAliases& theTypeNameAliases();
+YV_TEST_API TypeNameAliases& theTypeNameAliases();
 
 }  // namespace YV_1_1

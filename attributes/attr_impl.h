@@ -27,10 +27,10 @@ inline bool inNotifyMode() noexcept {
 }
 
 // Merges the code of a base-class keyword into the code kept for the block: the first
-// non-zero code stays, except that 23 and 24 give way to a later non-zero code.
+// non-zero code stays, except that the two yielding codes give way to a later non-zero code.
 inline int mergeCode(int kept, int code) noexcept {
   if (kept == 0) return code;
-  if ((kept == 23 || kept == 24) && code != 0) return code;
+  if ((kept == kStreamUnknownKeyword || kept == kStreamYieldingNotice) && code != 0) return code;
   return kept;
 }
 
@@ -271,8 +271,12 @@ void Attr<T>::restorePendingCachedAttribute() {
 
 template <class T>
 void Attr<T>::setValue(const T& value, Observer* changer, void* data) {
+  // The value may live in the pending cached attribute that the discard drops: its info (and
+  // with it the cached attribute) is kept until the value is stored.
+  SmartPtr<ObserverInfo> keepCached;
   if (attrvalue::inNotifyMode()) {
     if (!Attribute::isObservingBlocked() && !checkToChange(value, changer, data)) return;
+    if (Attribute::isCachedAttributePending()) keepCached = lookupNotifyInfo(CachedAttributeInfo::Class());
     discardPendingCachedAttribute();
     if (Attribute::isObservingBlocked()) {
       holder->value = value;
@@ -347,9 +351,11 @@ int Attr<T>::readFrom(std::istream& is, ReadContextBase* ctx) {
   if (!imf->started()) imf->nextKeyword();  // a fresh reader: the block starts here
   int kept = 0;
   bool valueSeen = false;
+  bool anyKeyword = false;
   for (;;) {
     const String keyword = imf->getKeyword();
     if (keyword.isNull() || attrvalue::isEndOfBlock(keyword)) break;
+    anyKeyword = true;
     if (Attribute::keyTable.keyToToken(keyword) == Attribute::ValueToken) {
       this->readValueFrom(is, rc);
       valueSeen = true;
@@ -363,6 +369,8 @@ int Attr<T>::readFrom(std::istream& is, ReadContextBase* ctx) {
   if (!valueSeen) valueHolder()->value = attrvalue::defaultValue<T>();
   const String& last = imf->getKeyword();
   if (attrvalue::isEndOfBlock(last)) imf->setPropagateKeyword(last);
+  // The default a failed or empty input leaves is not what the input said: no success then.
+  if (is.fail() || (last.isNull() && !anyKeyword)) return kStreamReadFailed;
   return kept;
 }
 
@@ -375,7 +383,7 @@ void Attr<T>::readValueFrom(std::istream& is, ReadContextBase* ctx) {
 
 template <class T>
 int Attr<T>::writeTo(std::ostream& os, WriteContextBase* ctx) {
-  if (!ctx) return 27;
+  if (!ctx) return kStreamNoWriteContext;
   WriteToScope scope(&os, ctx);
   WriteContextBase* wc = scope.getWriteContext();
   const ModelFormat::Format format = wc->getFormat();
@@ -389,7 +397,7 @@ int Attr<T>::writeTo(std::ostream& os, WriteContextBase* ctx) {
     DataOutFormat<T>(os, format).put(valueHolder()->value);
     mof->endValue();
   }
-  return os.good() ? Attribute::writeTo(os, wc) : 18;
+  return os.good() ? Attribute::writeTo(os, wc) : kStreamWriteNotGood;
 }
 
 // The one instance of each template for a value type. Each attr_instances*.cpp expands it

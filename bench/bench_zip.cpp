@@ -1,7 +1,11 @@
 // Packing and unpacking a folder of about 33 MB of mixed content (text, incompressible
 // data, already-compressed files, many small files), beside raw zlib deflate at level 8
-// and inflate of the same bytes, which bound what the archive code can reach.
+// and inflate of the same bytes, which bound what the archive code can reach; and
+// unpacking an archive of many small files beside Info-ZIP unzip on the same archive.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -14,6 +18,8 @@
 #include "platform/utf8.h"
 #include "zip/zipreader.h"
 #include "zip/zipwriter.h"
+
+extern char** environ;
 
 namespace {
 
@@ -156,6 +162,85 @@ void BM_UnpackToMemory(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.total));
 }
 
+// 2,000 files of 1 to 4 KB in 20 folders, packed by our writer.
+struct SmallFiles {
+  SmallFiles() {
+    using namespace yvzip;
+    yvplatform::makeTempFolder(yvplatform::tempDirectory(), "yvzipsmall.", &root);
+    archive = root + "/small.zip";
+    ZipArchiveHandle* h = writer::createArchive(yvplatform::fromUtf8(archive).c_str(), nullptr);
+    for (int i = 0; i < 2000; ++i) {
+      const Bytes content = text(1024 + (i * 1543) % 3072, 5000 + i);
+      const std::string name = "d" + std::to_string(i % 20) + "/f" + std::to_string(i) + ".txt";
+      writer::addMemory(h, yvplatform::fromUtf8(name).c_str(), content.data(),
+                        static_cast<std::uint32_t>(content.size()));
+      total += content.size();
+    }
+    writer::closeArchive(h);
+  }
+  ~SmallFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  std::string root;
+  std::string archive;
+  std::uint64_t total = 0;
+};
+
+SmallFiles& smallFiles() {
+  static SmallFiles s;
+  return s;
+}
+
+// Extracts every entry of an archive below out with our reader.
+bool unpack(const std::string& archive, const std::string& out) {
+  using namespace yvzip;
+  ZipArchiveHandle* h = reader::openArchive(yvplatform::fromUtf8(archive).c_str(), nullptr);
+  if (h == nullptr) return false;
+  reader::setBaseDirectory(h, yvplatform::fromUtf8(out).c_str());
+  ZipEntryInfo info;
+  reader::getEntry(h, -1, &info);
+  const int count = info.index;
+  bool ok = true;
+  for (int i = 0; i < count && ok; ++i)
+    ok = reader::getEntry(h, i, &info) == ZR_OK && reader::extractToFile(h, i, info.name) == ZR_OK;
+  return reader::closeArchive(h) == ZR_OK && ok;
+}
+
+// Runs unzip on the archive into out, quietly; true when it exits with 0.
+bool runUnzip(const std::string& archive, const std::string& out) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::string a0 = "unzip", a1 = "-qq", a2 = "-o", a3 = archive, a4 = "-d", a5 = out;
+  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, "unzip", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Unpacks the small-files archive into a fresh folder per iteration, with our reader or unzip.
+template <bool (*Unpack)(const std::string&, const std::string&)>
+void unpackSmallFiles(benchmark::State& state) {
+  SmallFiles& s = smallFiles();
+  const std::string out = s.root + "/out";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    std::filesystem::remove_all(out, ec);
+    std::filesystem::create_directories(out, ec);
+    state.ResumeTiming();
+    if (!Unpack(s.archive, out)) state.SkipWithError("unpacking failed");
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2000));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.total));
+}
+
+void BM_UnpackSmallFiles(benchmark::State& state) { unpackSmallFiles<unpack>(state); }
+void BM_UnzipSmallFiles(benchmark::State& state) { unpackSmallFiles<runUnzip>(state); }
+
 Bytes deflateRaw(z_stream& z, const Bytes& in) {
   deflateReset(&z);
   Bytes out(deflateBound(&z, static_cast<uLong>(in.size())));
@@ -217,5 +302,7 @@ BENCHMARK(BM_ZlibDeflateLevel8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackToFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackToMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnzipSmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -12,6 +12,8 @@
 #include "attrcontainer/typenamealiases.h"
 #include "apps/appmanifest.h"
 #include "apps/apppackage.h"
+#include "apps/appmanager.h"
+#include "apps/apppackage_1_1.h"
 #include "core/interfacesapp.h"
 #include "core/module_globals.h"
 #include "host/taskmanagereventpropagator.h"
@@ -69,12 +71,16 @@ constinit std::atomic<int> s_attachStatus{1};
 // ---- The static initialisers, steps 1 to 9, in load order ----
 
 void step1_appPackageClass() {
-  // The class descriptor of the API-1.1 app package (apps/: AppPackage_1_1::Class()).
+  // The API-1.1 package creator, then the factory (function-local statics: the factory,
+  // made second, is destroyed first and never calls the creator while it goes).
+  uZ::packageCreatorApi_1_1();
+  uZ::AppPackageFactory::getInstance();
 }
 
 void step2_appPackageCreator() {
-  // The API-1.1 package creator: register its clean-up, then register it with
-  // AppPackageFactory under version 1.1.0.0.0 (apps/).
+  uZ::AppPackageFactory::getInstance().registerPackageCreator(uZ::VersionNum(1, 1, 0, 0, 0),
+                                                              uZ::packageCreatorApi_1_1());
+  uZ::AppPackage_1_1::Class();
 }
 
 void step3_runtimeStatics() {
@@ -162,6 +168,7 @@ void step9_appManagerStatics() {
   uZ::AppPackage::getAppFileExtension();
   uZ::AppPackage::getManifestFileName();
   uZ::AppPackage::getIconFileName();
+  uZ::AppManager::Class();
 }
 
 struct StaticInitialisers {

@@ -12,8 +12,9 @@ namespace YV_1_1 {
 DispatchEventFunctor::DispatchEventFunctor(const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& first,
                                            const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& second,
                                            const SmartPtr<YVEvent>& event)
-    : GenericFunctor(false),
-      inFlight_(first ? first->getEventsInFlight() : nullptr),
+    : GenericFunctor(/*urgent=*/false),
+      gate_(first ? first->getCallGate() : nullptr),
+      pass_(gate_ ? gate_->enterDetached() : yvplatform::CallGate::Pass()),
       first_(first),
       second_(second),
       event_(event) {}
@@ -25,11 +26,19 @@ void DispatchEventFunctor::call() {
   if (second_) second_->dispatchEvent(event_);
 }
 
+void deliverEvent(const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& first,
+                  const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& second, const SmartPtr<YVEvent>& event,
+                  const char* sourceFile, int line) {
+  SmartPtr<DispatchEventFunctor> delivery(new DispatchEventFunctor(first, second, event));
+  if (!delivery->admitted()) return;  // the app is going away: its drain would not cover it
+  handOffEvent(SmartPtr<uZ::GenericFunctor>(delivery.get()), sourceFile, line);
+}
+
 void logFunctorHandOff(const wchar_t* format, const void* functor, const char* sourceFile, int line) {
   const auto low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(functor));
   String text;
   text.printf_apply(format, static_cast<unsigned>(low));
-  theModels()->appendLogMsgExt(text, 8, sourceFile, line, nullptr);
+  theModels()->appendLogMsgExt(text, uZ::Models::kLogLevelInfo, sourceFile, line, nullptr);
 }
 
 void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sourceFile, int line) {
@@ -38,8 +47,8 @@ void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sour
 
   bool async = false;
   if (SmartPtr<uZ::ModelContext> context = models->context(uZ::Models::CurrentContext)) {
-    uZ::AllocMain probe(false, context);
-    async = probe.isLocked() && context->getState() >= 2;
+    uZ::AllocMain probe(/*write=*/false, context, uZ::AllocMain::Wait::Try);
+    async = probe.isLocked() && context->getState() >= uZ::ModelContext::StateOpen;
   }  // the probe is released here, whatever it found
   if (!async) {
     delivery->call();
@@ -64,8 +73,8 @@ void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sour
 
   bool queued = false;
   {
-    uZ::AllocMain guard(true, context);
-    SmartPtr<uZ::FunctorThread> worker(new uZ::FunctorThread(true));
+    uZ::AllocMain guard(/*write=*/true, context);
+    SmartPtr<uZ::FunctorThread> worker(new uZ::FunctorThread(/*endsWhenIdle=*/true));
     queued = worker->start() && worker->addFunctorToQueue(delivery);
     if (queued) logFunctorHandOff(L"Spawning Functor %x to new thread.", delivery.get(), sourceFile, line);
     worker.reset();

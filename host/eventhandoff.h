@@ -4,7 +4,7 @@
 // worker thread, or at once on the calling thread).
 #include <memory>
 
-#include "eventsinflight.h"
+#include "platform/callgate.h"
 #include "platform/export.h"
 #include "uzlib/functor.h"
 #include "yvevent.h"
@@ -14,10 +14,11 @@
 namespace YV_1_1 {
 
 // Dispatches its event on the first dispatcher, then on the second (when there is one). It
-// holds a count on the first dispatcher's events-in-flight counter from its creation until
-// it is gone, so that the event and the dispatchers are released before the count drops
-// (members go in reverse order: the event, the second, the first, then the count).
-class YV_API DispatchEventFunctor final : public uZ::GenericFunctor {
+// holds a detached pass of the first dispatcher's app gate from its creation until it is
+// gone, so that the event and the dispatchers are released before the pass leaves (members
+// go in reverse order: the event, the second, the first, the pass, then the gate).
+// Not exported: nothing outside the library makes one.
+class DispatchEventFunctor final : public uZ::GenericFunctor {
  public:
   DispatchEventFunctor(const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& first,
                        const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& second,
@@ -25,9 +26,13 @@ class YV_API DispatchEventFunctor final : public uZ::GenericFunctor {
   ~DispatchEventFunctor() override;
 
   void call() override;
+  // False when the first dispatcher's app gate was closed at its creation: it must not be
+  // handed off then (nothing would wait for it).
+  bool admitted() const noexcept { return !gate_ || pass_; }
 
  private:
-  EventsInFlight::Scope inFlight_;  // declared first: released last
+  std::shared_ptr<yvplatform::CallGate> gate_;  // declared first: released last
+  yvplatform::CallGate::Pass pass_;
   SmartPtr<YVEventDispatcher::YVEventDispatcherImpl> first_;
   SmartPtr<YVEventDispatcher::YVEventDispatcherImpl> second_;
   SmartPtr<YVEvent> event_;
@@ -40,10 +45,16 @@ class YV_API DispatchEventFunctor final : public uZ::GenericFunctor {
 // Otherwise, and whenever the hand-off cannot be made (no current context any more, the
 // queue refuses the item, the worker does not start), the item runs at once on the calling
 // thread, and nothing is logged.
-YV_API void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sourceFile, int line);
+YV_TEST_API void handOffEvent(const SmartPtr<uZ::GenericFunctor>& delivery, const char* sourceFile, int line);
 
-// Writes a hand-off log line at level 8: the format's %x is the low 32 bits of the
+// Delivers one event to its dispatchers through a new DispatchEventFunctor and handOffEvent;
+// nothing while the first dispatcher's app gate is closed.
+void deliverEvent(const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& first,
+                  const SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>& second, const SmartPtr<YVEvent>& event,
+                  const char* sourceFile, int line);
+
+// Writes a hand-off log line at the info level: the format's %x is the low 32 bits of the
 // functor's address in lower-case hexadecimal.
-YV_API void logFunctorHandOff(const wchar_t* format, const void* functor, const char* sourceFile, int line);
+void logFunctorHandOff(const wchar_t* format, const void* functor, const char* sourceFile, int line);
 
 }  // namespace YV_1_1

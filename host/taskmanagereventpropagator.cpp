@@ -2,6 +2,7 @@
 
 #include "attributes/attr.h"
 #include "core/module_globals.h"
+#include "host/heldifalive.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/attrstrings.h"
 #include "uzlib/taskmanager.h"
@@ -47,14 +48,6 @@ SmartPtr<uZ::TaskBase> announcedTask(uZ::Observer* changed) {
   return static_cast<uZ::TaskInfo*>(info.get())->getTask();
 }
 
-// A reference on a node that someone still holds; empty for one that is unheld or dying.
-template <class T>
-SmartPtr<T> heldIfAlive(T* node) {
-  SmartPtr<T> held;
-  if (BaseNode::tryAddReference(node)) held.swap(node);  // takes over the reference just added
-  return held;
-}
-
 }  // namespace
 
 UZ_IMPLEMENT_CLASS(TaskManagerEventPropagator, L"TaskManagerEventPropagator", uZ::Observer, theModule())
@@ -74,9 +67,9 @@ void TaskManagerEventPropagator::attach(YVAppHost::YVAppHostImpl* owner) {
   owner_ = owner;
   Observed o = observedOf(workspace());
   if (!o.manager) return;
-  uZ::AllocMain lock(true, o.context);
+  uZ::AllocMain lock(/*write=*/true, o.context);
   if (uZ::Attribute* notice = o.manager->getAttribute(uZ::TaskManager::TaskNoticeToken))
-    observing_ = notice->addObserver(this, Priority, 0, true);
+    observing_ = notice->addObserver(this, Priority, /*flags=*/0, /*changed=*/true);
 }
 
 void TaskManagerEventPropagator::detach() {
@@ -85,7 +78,7 @@ void TaskManagerEventPropagator::detach() {
   Observed o = observedOf(workspace());
   // Detached under the model lock: a change being told meanwhile either took what it
   // needs of the host before, or finds the propagator detached.
-  uZ::AllocMain lock(true, o.context);
+  uZ::AllocMain lock(/*write=*/true, o.context);
   if (o.manager) {
     if (uZ::Attribute* notice = o.manager->getAttribute(uZ::TaskManager::TaskNoticeToken)) notice->rmObserver(this);
   }
@@ -98,21 +91,25 @@ uZ::Action::ExecReturn TaskManagerEventPropagator::changedNotify(uZ::Observer* c
   // The host's listeners run inside this call and may have the host let go of this
   // propagator (deinit): it stays alive until the call is over.
   const SmartPtr<TaskManagerEventPropagator> self = heldIfAlive(this);
-  EventsInFlight::Scope inFlight;  // declared first: dropped after the host and the task
+  std::shared_ptr<yvplatform::CallGate> gate;  // declared first: dropped after the pass
+  yvplatform::CallGate::Pass pass;             // dropped after the host and the task
   SmartPtr<YVAppHost::YVAppHostImpl> owner;
   SmartPtr<uZ::TaskBase> task;
   if (SmartPtr<YVWorkspace::YVWorkspaceImpl> ws = workspace()) {
     // Taken out under the model lock and handed on after it: the host's listeners may run
     // right here, and a listener that waits for a thread which takes the model lock (the
     // host's deinit detaching its propagators) would deadlock under it. Until the host has
-    // the task, the task counts as in flight and holds the host: once detach has returned,
-    // the host's wait for events in flight covers it.
-    uZ::AllocMain lock(true, ws->getModelContext());
+    // the task, the task holds a pass of the app's gate and holds the host: once detach
+    // has returned, draining the gate covers it; once the gate is closed, it goes nowhere.
+    uZ::AllocMain lock(/*write=*/true, ws->getModelContext());
     if (workspace()) task = announcedTask(changed);
     if (task) owner = heldIfAlive(owner_);
-    if (owner) inFlight = EventsInFlight::Scope(owner->getEventsInFlight());
+    if (owner) gate = owner->callGate();
+    if (gate) pass = gate->enter();
   }
-  if (owner) owner->onNewTask(std::move(task));
+  // Without a pass the app is going away and the task goes nowhere; what it held is
+  // released here, after the model lock.
+  if (owner && pass) owner->onNewTask(std::move(task));
   return Observer::changedNotify(changed, other);
 }
 

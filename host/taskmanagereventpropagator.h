@@ -10,7 +10,7 @@
 
 namespace YV_1_1 {
 
-class YV_API TaskManagerEventPropagator : public uZ::Observer {
+class YV_TEST_API TaskManagerEventPropagator : public uZ::Observer {
   UZ_DECLARE_CLASS()
  public:
   explicit TaskManagerEventPropagator(SmartPtr<YVWorkspace::YVWorkspaceImpl> workspaceImpl);

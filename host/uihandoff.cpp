@@ -26,13 +26,13 @@ bool isUiThread() {
 
 bool handOffToUiThread(const std::function<void()>& recall, int line) {
   SmartPtr<uZ::ModelContext> context = theModels()->context(uZ::Models::CurrentContext);
-  uZ::SyncAll sync(false, context);
+  uZ::SyncAll sync(/*flag=*/false, context);
   uZ::AppInterface* app = theMainApp();
   SmartPtr<uZ::DelayedAppInterfaceOperations> queue = app ? app->getDelayedOperations() : nullptr;
   if (!queue) return false;
 
   SmartPtr<uZ::GenericFunctor> functor(uZ::FunctionPtrFunctor::create(recall));
-  const bool ran = queue->delayOperation(functor, true, context);
+  const bool ran = queue->delayOperation(functor, /*wait=*/true, context);
   logFunctorHandOff(L"Adding Functor %x to UI queue.", functor.get(), "yvapphostimpl", line);
   return ran;
 }

@@ -16,13 +16,13 @@ inline constexpr int GetIconForTaskHandOffLine = 985;
 // True on the host's UI thread. While the UI thread's id is unknown (0) it is taken from
 // the MFC application object of the current module state, when there is one; an unknown
 // id matches no thread.
-YV_API bool isUiThread();
+YV_TEST_API bool isUiThread();
 
 // Runs `recall` on the UI thread through the host application's UI queue and waits until
 // it ran. The calling thread's model locks are given up meanwhile (SyncAll), so the UI
 // thread may lock the model. Logs "Adding Functor %x to UI queue." with the line. False,
 // with nothing run and nothing logged, without a host application or UI queue.
-YV_API bool handOffToUiThread(const std::function<void()>& recall, int line);
+YV_TEST_API bool handOffToUiThread(const std::function<void()>& recall, int line);
 
 // The frame of an operation that must run on the UI thread: on the UI thread it runs the
 // direct path at once; elsewhere the direct path goes to the UI queue and the caller gets

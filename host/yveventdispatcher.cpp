@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/module_globals.h"
+#include "host/appcall.h"
 #include "platform/mfc.h"
 #include "yveventdispatcherimpl.h"
 
@@ -59,17 +60,21 @@ void YVEventDispatcher::YVEventDispatcherImpl::removeEventListener(const SmartPt
 void YVEventDispatcher::YVEventDispatcherImpl::dispatchEvent(const SmartPtr<YVEvent>& event) {
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
   if (!event) return;
-  // Counted from before the copy: once the app's listeners are taken out, a dispatch
-  // either copied an empty set or is counted.
-  EventsInFlight::Scope inFlight;
+  // The pass is taken with the copy: once the app's listeners are taken out, a dispatch
+  // either copied an empty set or is in the gate. A closed gate lets no event reach the app.
+  std::shared_ptr<yvplatform::CallGate> gate;  // outlives the pass
+  yvplatform::CallGate::Pass pass;
   ListenerSet copy;
   {
     Locked locked(*this);
-    inFlight = EventsInFlight::Scope(inFlight_);
+    gate = gate_;
+    if (gate && !(pass = gate->enter())) return;
     copy = listeners_;
   }
   for (const auto& listener : copy) {
-    listener->handleEvent(event);
+    const bool consumedBefore = event->isConsumed();
+    // A listener that threw did not consume the event, whatever it marked first.
+    if (!containAppCall(L"Listener", [&] { listener->handleEvent(event); })) event->setConsumed(consumedBefore);
     if (event->isConsumed()) break;
   }
 }
@@ -84,14 +89,14 @@ std::size_t YVEventDispatcher::YVEventDispatcherImpl::listenerCount() const {
   return listeners_.size();
 }
 
-void YVEventDispatcher::YVEventDispatcherImpl::setEventsInFlight(std::shared_ptr<EventsInFlight> counter) {
+void YVEventDispatcher::YVEventDispatcherImpl::setCallGate(std::shared_ptr<yvplatform::CallGate> gate) {
   Locked locked(*this);
-  inFlight_ = std::move(counter);
+  gate_ = std::move(gate);
 }
 
-std::shared_ptr<EventsInFlight> YVEventDispatcher::YVEventDispatcherImpl::getEventsInFlight() const {
+std::shared_ptr<yvplatform::CallGate> YVEventDispatcher::YVEventDispatcherImpl::getCallGate() const {
   Locked locked(*this);
-  return inFlight_;
+  return gate_;
 }
 
 }  // namespace YV_1_1

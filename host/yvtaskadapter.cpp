@@ -1,6 +1,7 @@
 #include "host/yvtaskadapter.h"
 
 #include "core/module_globals.h"
+#include "host/appcall.h"
 
 namespace YV_1_1 {
 
@@ -53,11 +54,8 @@ unsigned YVTaskAdapter::getInputToken(const String& name) const {
 
 int YVTaskAdapter::run() {
   if (!task_) return 0;
-  try {
-    task_->perform();
-  } catch (...) {
-    return 0;  // the app's failure stays in the app
-  }
+  // The framework runs it, not an app host: no gate of an app to enter.
+  if (!containAppCall(L"Task", [&] { task_->perform(); })) return 0;
   performed_.store(true, std::memory_order_release);
   return 0;
 }

@@ -10,7 +10,7 @@
 
 namespace YV_1_1 {
 
-class YV_API YVTaskAdapter : public uZ::AppTask {
+class YV_TEST_API YVTaskAdapter : public uZ::AppTask {
   UZ_DECLARE_CLASS()
  public:
   YVTaskAdapter(CreateType type, const uZ::AppTask* source);
@@ -29,8 +29,8 @@ class YV_API YVTaskAdapter : public uZ::AppTask {
   String getInputName(unsigned token) const override;
   unsigned getInputToken(const String& name) const override;
   bool wasPerformed() const override { return performed_.load(std::memory_order_acquire); }
-  // Performs the task when there is one (an exception it throws is caught: not performed
-  // then); answers 0 in every case.
+  // Performs the task when there is one (an exception it throws is contained and logged:
+  // not performed then); answers 0 in every case.
   int run() override;
 
   // The adapter's inputs: only the end entry.

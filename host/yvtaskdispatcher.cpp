@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/module_globals.h"
+#include "host/appcall.h"
 #include "host/uihandoff.h"
 #include "platform/afxtoolbar.h"
 #include "platform/mfc.h"
@@ -13,8 +14,9 @@
 
 namespace YV_1_1 {
 
-YVTaskDispatcher::YVTaskDispatcher(SmartPtr<YVTask> task, const String& name, const Module& module)
-    : UIDispatcher(String(name), module, Lifetime::Counted), task_(std::move(task)) {
+YVTaskDispatcher::YVTaskDispatcher(SmartPtr<YVTask> task, const String& name, const Module& module,
+                                   std::shared_ptr<yvplatform::CallGate> gate)
+    : UIDispatcher(String(name), module, Lifetime::Counted), task_(std::move(task)), gate_(std::move(gate)) {
   enableCountedLookup(static_cast<const BaseNode*>(this));
 }
 
@@ -28,12 +30,8 @@ uZ::CommandInterf::State YVTaskDispatcher::getState(const uZ::StateContext&) con
 uZ::CommandResult YVTaskDispatcher::execute(const uZ::StateContext&) {
   if (!task_) return {};
   if (isUiThread()) {
-    try {
-      task_->perform();
-    } catch (...) {
-      // The app's failure stays in the app: the host goes on, and no run is recorded.
-      return {};
-    }
+    // A failed run (or none, the app going away) is not recorded.
+    if (!callApp(gate_.get(), L"Task", [&] { task_->perform(); })) return {};
     const std::string name = getName().stringUTF8();
     theModels()->logCustomizedMsgOnline("Executed app task " + name, {{"component", "API"},
                                                                       {"level", "Info"},

@@ -1,7 +1,8 @@
 #pragma once
 // A listener on an app's YVAppHost that sorts the host's events into handlers: views
-// opened, closed and activated, workspaces opened and closed, tasks added. Events of other
-// classes or kinds are ignored. Every handler does nothing by default.
+// opened, closed and activated, workspaces opened and closed, tasks added. Only events of
+// exactly these three classes reach a handler (input events, derived from the view event,
+// do not); other classes and kinds are ignored. Every handler does nothing by default.
 #include "yveventlistener.h"
 #include "yvtaskevent.h"
 #include "yvviewevent.h"
@@ -18,7 +19,7 @@ class YV_API YVAppHostEventListener : public YVEventListener {
   void handleEvent(const SmartPtr<YVEvent>& event) override {
     if (!event) return;
     const uZClass* cls = event->getClassType();
-    if (cls->isDerivedFrom(YVViewEvent::Class())) {
+    if (cls == YVViewEvent::Class()) {
       SmartPtr<YVViewEvent> e(static_cast<YVViewEvent*>(event.get()));
       switch (e->getKind()) {
         case YVViewEvent::VIEW_OPENED: onViewOpened(e); break;
@@ -26,14 +27,14 @@ class YV_API YVAppHostEventListener : public YVEventListener {
         case YVViewEvent::ACTIVE_VIEW_CHANGED: onActiveViewChanged(e); break;
         default: break;
       }
-    } else if (cls->isDerivedFrom(YVWorkspaceEvent::Class())) {
+    } else if (cls == YVWorkspaceEvent::Class()) {
       SmartPtr<YVWorkspaceEvent> e(static_cast<YVWorkspaceEvent*>(event.get()));
       switch (e->getKind()) {
         case YVWorkspaceEvent::WORKSPACE_OPENED: onWorkspaceOpened(e); break;
         case YVWorkspaceEvent::WORKSPACE_CLOSED: onWorkspaceClosed(e); break;
         default: break;
       }
-    } else if (cls->isDerivedFrom(YVTaskEvent::Class())) {
+    } else if (cls == YVTaskEvent::Class()) {
       SmartPtr<YVTaskEvent> e(static_cast<YVTaskEvent*>(event.get()));
       if (e->getKind() == YVTaskEvent::TASK_ADDED) onTaskAdded(e);
     }

@@ -50,9 +50,9 @@ class SmartPtr {
   SmartPtr& operator=(SmartPtr&& o) noexcept {
     T* taken = o.p_;
     o.p_ = nullptr;
-    T* old = p_;
+    T* old = p_;  // null when moving into itself: o.p_ was this one
     p_ = taken;
-    if (old != taken) releasePtr(old);  // moving into itself keeps the one reference
+    releasePtr(old);  // a second reference to the same object is still a reference
     return *this;
   }
 

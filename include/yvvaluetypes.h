@@ -157,7 +157,8 @@ class UZ_API PackedNormal {
  public:
   constexpr PackedNormal() noexcept = default;
   constexpr explicit PackedNormal(std::uint16_t bits) noexcept : bits_(bits) {}
-  // Packs v. A vector that cannot be scaled (zero, subnormal, non-finite) packs to 0.
+  // Packs v: every finite non-zero vector, however large or small, packs to its direction;
+  // the zero vector and a vector with a non-finite component pack to 0.
   explicit PackedNormal(const Vec3d<double>& v) noexcept : bits_(pack(v)) {}
 
   static std::uint16_t pack(const Vec3d<double>& v) noexcept;

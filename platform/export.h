@@ -6,3 +6,6 @@
 #define PLATFORM_API YV_VISIBLE   // platform stand-in (libyvplatform)
 #define UZ_API YV_VISIBLE         // framework stand-in, core values, typed attributes (libuzframework)
 #define YV_API YV_VISIBLE         // the interfaces library (libyvinterfaces)
+// Not API: exported for the project's own tests only (they link the libraries directly; apps
+// see include/ alone). Listed apart in tests/core/exports.allow.
+#define YV_TEST_API YV_VISIBLE

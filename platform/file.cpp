@@ -1,7 +1,6 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace yvplatform {
@@ -121,14 +121,27 @@ int openRegular(const std::string& path, int flags, mode_t mode, bool truncate) 
 
 }  // namespace
 
+std::unique_ptr<FileHandle> FileHandle::owning(int fd) {
+  auto* handle = new (std::nothrow) FileHandle(fd, true);
+  if (handle == nullptr) {
+    closeKeepingErrno(fd);
+    throw std::bad_alloc();
+  }
+  return std::unique_ptr<FileHandle>(handle);
+}
+
 std::unique_ptr<FileHandle> FileHandle::openForRead(const std::string& path) {
   const int fd = openRegular(path, O_RDONLY, 0, false);
-  return fd < 0 ? nullptr : std::unique_ptr<FileHandle>(new FileHandle(fd, true));
+  return fd < 0 ? nullptr : owning(fd);
 }
 
 std::unique_ptr<FileHandle> FileHandle::create(const std::string& path, bool readOnly) {
-  const int fd = openRegular(path, O_WRONLY | O_CREAT, readOnly ? 0444 : 0666, true);
-  return fd < 0 ? nullptr : std::unique_ptr<FileHandle>(new FileHandle(fd, true));
+  const mode_t mode = readOnly ? 0444 : 0666;
+  // A file made here is empty: truncating it as well nearly doubles the cost of making
+  // many small files on some file systems. Only an existing file is truncated.
+  int fd = openRegular(path, O_WRONLY | O_CREAT | O_EXCL, mode, false);
+  if (fd < 0 && errno == EEXIST) fd = openRegular(path, O_WRONLY | O_CREAT, mode, true);
+  return fd < 0 ? nullptr : owning(fd);
 }
 
 std::unique_ptr<FileHandle> FileHandle::adopt(int fd, bool owned) {

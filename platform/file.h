@@ -87,6 +87,9 @@ class PLATFORM_API FileHandle {
 
  private:
   FileHandle(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  // The handle of a descriptor opened here; closes it when there is no memory for the
+  // handle (and throws std::bad_alloc), so that no descriptor is lost.
+  static std::unique_ptr<FileHandle> owning(int fd);
   int fd_;
   bool owned_;
 };

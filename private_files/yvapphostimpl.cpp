@@ -1,5 +1,6 @@
 #include "yvapphostimpl.h"
 
+#include <mutex>
 #include <utility>
 
 #include "core/module_globals.h"
@@ -45,9 +46,7 @@ constexpr int WorkspaceClosedLine = 873;
 constexpr int NewTaskLine = 934;
 
 void deliver(DispatcherImpl* first, DispatcherImpl* second, const SmartPtr<YVEvent>& event, int line) {
-  SmartPtr<uZ::GenericFunctor> delivery(
-      new DispatchEventFunctor(SmartPtr<DispatcherImpl>(first), SmartPtr<DispatcherImpl>(second), event));
-  handOffEvent(delivery, SourceFile, line);
+  deliverEvent(SmartPtr<DispatcherImpl>(first), SmartPtr<DispatcherImpl>(second), event, SourceFile, line);
 }
 
 String commandName(const String& appName, const String& taskName) {
@@ -60,11 +59,13 @@ SmartPtr<uZ::RestrictionManager> restrictionManager() {
 }
 
 // Tells the host application's observers that the commands changed, under the model lock
-// of the current context.
+// of the current context and the application object's own lock: without a workspace the
+// model lock covers nothing, and apps register and disable tasks from any thread.
 void touchCommandsChanged() {
   uZ::AppInterface* app = theMainApp();
   if (app == nullptr) return;
-  uZ::AllocMain lock(true, theModels()->context(uZ::Models::CurrentContext));
+  uZ::AllocMain lock(/*write=*/true, theModels()->context(uZ::Models::CurrentContext));
+  std::lock_guard<std::recursive_mutex> own(app->attributeLock());
   if (uZ::Attribute* attribute = app->getAttribute(uZ::AppInterface::CommandsChangedToken))
     attribute->touch(nullptr, nullptr);
 }
@@ -76,8 +77,8 @@ UZ_IMPLEMENT_CLASS(YVAppHost::YVAppHostImpl, L"YVAppHost::YVAppHostImpl", YVEven
 
 YVAppHost::YVAppHostImpl::YVAppHostImpl(const String& appName)
     : appName_(appName) {
-  // The host's own counter, shared with every wrapper it makes.
-  setEventsInFlight(std::make_shared<EventsInFlight>());
+  // The app's gate, shared with every wrapper it makes.
+  setCallGate(gate_);
 }
 
 YVAppHost::YVAppHostImpl::~YVAppHostImpl() {
@@ -106,7 +107,7 @@ YVAppHost::YVAppHostImpl::ViewEntry YVAppHost::YVAppHostImpl::wrapViewer(uZ::Bas
     entry.view = SmartPtr<YVView>(new YVView3d(impl));
     entry.impl = impl.get();
   }
-  entry.impl->setEventsInFlight(getEventsInFlight());
+  entry.impl->setCallGate(gate_);
   entry.view->init();  // registers the view's input handler with the viewer
   return entry;
 }
@@ -129,7 +130,7 @@ SmartPtr<TaskManagerEventPropagator> YVAppHost::YVAppHostImpl::takePropagator(YV
 YVAppHost::YVAppHostImpl::WorkspaceEntry YVAppHost::YVAppHostImpl::wrapWorkspace(
     const SmartPtr<uZ::ModelContext>& context) {
   SmartPtr<YVWorkspace::YVWorkspaceImpl> impl(new YVWorkspace::YVWorkspaceImpl(context));
-  impl->setEventsInFlight(getEventsInFlight());
+  impl->setCallGate(gate_);
   SmartPtr<YVWorkspace> workspace(new YVWorkspace(impl));
   workspace->init();
   SmartPtr<TaskManagerEventPropagator> propagator(new TaskManagerEventPropagator(impl));
@@ -184,6 +185,7 @@ void YVAppHost::YVAppHostImpl::deinit() {
   std::vector<SmartPtr<DispatcherImpl>> wrappers;
   {
     Locked locked(*this);
+    gate_->close();  // under the lock: a registration either got in before or is refused
     propagators = std::exchange(taskPropagators_, PropagatorMap());
     hostListeners = takeListeners();
     for (const auto& [viewer, entry] : views_) wrappers.emplace_back(entry.impl);
@@ -201,6 +203,7 @@ void YVAppHost::YVAppHostImpl::deinit() {
 }
 
 void YVAppHost::YVAppHostImpl::informViewOpened(uZ::BaseViewer& viewer) {
+  // Unlike the other notifications, this one keeps the caller's module state.
   ViewEntry entry = wrapViewer(viewer);
   if (!entry.view) return;
   recordView(&viewer, entry);
@@ -224,6 +227,7 @@ void YVAppHost::YVAppHostImpl::informViewClosed(uZ::BaseViewer& viewer) {
 }
 
 void YVAppHost::YVAppHostImpl::informActiveViewChanged(uZ::BaseViewer& viewer) {
+  // Unlike the other notifications, this one keeps the caller's module state.
   ViewEntry entry = findView(&viewer);
   if (!entry.view) return;
   deliver(this, nullptr, SmartPtr<YVEvent>(new YVViewEvent(YVViewEvent::ACTIVE_VIEW_CHANGED, entry.view)),
@@ -239,8 +243,8 @@ void YVAppHost::YVAppHostImpl::onWorkspaceOpened(uZ::ModelContext& context) {
       start.setToCurrentTime();
       while (!db->isStructureLoaded()) {
         if (start.isTimeOut(StructureWaitSeconds)) {
-          theModels()->appendLogMsgExt(L"Gave up waiting for the point database structure after 60 s.", 8, SourceFile,
-                                       WorkspaceOpenedLine, nullptr);
+          theModels()->appendLogMsgExt(L"Gave up waiting for the point database structure after 60 s.",
+                                       uZ::Models::kLogLevelInfo, SourceFile, WorkspaceOpenedLine, nullptr);
           break;  // go on as if it were loaded
         }
         yvplatform::Sleep(StructurePollMilliseconds);
@@ -296,21 +300,24 @@ void YVAppHost::YVAppHostImpl::onNewTask(SmartPtr<uZ::TaskBase> task) {
 
 bool YVAppHost::YVAppHostImpl::registerTask(const SmartPtr<YVTask>& task, unsigned id, const Module& module) {
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
-  return callOnUiThread(RegisterTaskHandOffLine, false, [&] { return registerTaskOnUiThread(task, id, module); });
+  return callOnUiThread(RegisterTaskHandOffLine, /*failure=*/false,
+                        [&] { return registerTaskOnUiThread(task, id, module); });
 }
 
 bool YVAppHost::YVAppHostImpl::registerTaskOnUiThread(const SmartPtr<YVTask>& task, unsigned id,
                                                      const Module& module) {
-  if (!task) return false;
+  if (!task || gate_->isClosed()) return false;
   const String name = commandName(appName_, task->getName());
   if (uZ::UIDispatcher::getCommand(name)) return false;
   if (!uZ::CommandResolver::getInstance(module).registerBinding(name, id)) return false;
-  SmartPtr<YVTaskDispatcher> dispatcher(new YVTaskDispatcher(task, name, module));
+  SmartPtr<YVTaskDispatcher> dispatcher(new YVTaskDispatcher(task, name, module, gate_));
   if (!dispatcher->isRegistered()) return false;  // another one took the name meanwhile
   SmartPtr<uZ::RestrictionManager> permissions = restrictionManager();
   if (!permissions || !permissions->grantPermission(dispatcher.get())) return false;
   {
     Locked locked(*this);
+    // deinit may have run on another thread meanwhile: then the dispatcher goes here.
+    if (gate_->isClosed()) return false;
     taskDispatchers_.push_back(dispatcher);
   }
   touchCommandsChanged();
@@ -359,8 +366,9 @@ std::unique_ptr<CMFCToolBar> YVAppHost::YVAppHostImpl::makeToolbar(unsigned id, 
   auto toolbar = std::make_unique<CMFCToolBar>();
   CWnd* mainWindow = uZ::getSafeMainWnd();
   if (toolbar->Create(mainWindow, WS_CHILD, AFX_IDW_TOOLBAR) != TRUE) return nullptr;
-  uZ::ResourceAssembler assembler(mainWindow, SmartPtr<uZ::StateContext>(), true, theModule());
-  assembler.assembleToolBar(toolbar.get(), id, module, 1, true, uZ::CommandInterf::AccessibilityUser);
+  uZ::ResourceAssembler assembler(mainWindow, SmartPtr<uZ::StateContext>(), /*flag=*/true, theModule());
+  assembler.assembleToolBar(toolbar.get(), id, module, /*mode=*/1, /*locked=*/true,
+                            uZ::CommandInterf::AccessibilityUser);
   return toolbar;
 }
 
@@ -372,7 +380,7 @@ void* YVAppHost::YVAppHostImpl::registerToolbar(String name, unsigned id, const 
 void* YVAppHost::YVAppHostImpl::registerToolbarOnUiThread(const String& name, unsigned id, const Module& module) {
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
   uZ::AppInterface* app = theMainApp();
-  if (app == nullptr) return nullptr;
+  if (app == nullptr || gate_->isClosed()) return nullptr;
   app->registerAppToolbar(name, id, module);
   std::unique_ptr<CMFCToolBar> toolbar = makeToolbar(id, module);
   if (!toolbar) return nullptr;
@@ -393,6 +401,7 @@ bool YVAppHost::YVAppHostImpl::rebuildToolbars(const Module& module) {
 }
 
 HICON YVAppHost::YVAppHostImpl::getIconForTask(unsigned id) const {
+  // Unlike the other operations, this one keeps the caller's module state.
   return callOnUiThread<HICON>(GetIconForTaskHandOffLine, nullptr, [&] { return iconForTaskOnUiThread(id); });
 }
 
@@ -464,10 +473,10 @@ void YVAppHost::YVAppHostImpl::setStatusText(const String& text) {
   if (uZ::AppInterface* app = theMainApp()) app->setStatusText(text);
 }
 
-int YVAppHost::YVAppHostImpl::eventsInFlight() const { return getEventsInFlight()->count(); }
+int YVAppHost::YVAppHostImpl::eventsInFlight() const { return gate_->inProgress(); }
 
 bool YVAppHost::YVAppHostImpl::waitForEventsInFlight(unsigned milliseconds) const {
-  return getEventsInFlight()->waitForNone(milliseconds);
+  return gate_->drain(milliseconds);
 }
 
 }  // namespace YV_1_1

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "eventsinflight.h"
 #include "platform/afxtoolbar.h"
+#include "platform/callgate.h"
 #include "platform/export.h"
 #include "uz3d/base3dviewer.h"
 #include "uzlib/baseviewer.h"
@@ -24,7 +24,7 @@ namespace YV_1_1 {
 class TaskManagerEventPropagator;
 class YVTaskDispatcher;
 
-class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatcherImpl {
+class YV_TEST_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatcherImpl {
   UZ_DECLARE_CLASS()
  public:
   struct ViewEntry {
@@ -43,11 +43,11 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
   // takes; dispatches nothing and waits for nothing. Called once, before the app starts.
   using YVEventDispatcherImpl::init;  // the dispatcher's init(YVEventDispatcher*) stays visible
   virtual void init(YVAppHost* host, SmartPtr<uZ::ModelContext> context);
-  // After the app shut down: detaches and drops the task-manager propagators and drops the
-  // app's listeners, on the host and on every view and workspace wrapper; the entries stay.
-  // The app objects are released outside the host's lock. Events (and new tasks) already
-  // in flight may still run: wait for eventsInFlight() to reach zero before closing the
-  // app's library.
+  // After the app shut down: closes the app's gate (when the app manager has not done so
+  // yet), detaches and drops the task-manager propagators and drops the app's listeners, on
+  // the host and on every view and workspace wrapper; the entries stay. The app objects are
+  // released outside the host's lock. Calls already in the gate may still run: drain it
+  // (waitForEventsInFlight) before closing the app's library.
   virtual void deinit();
 
   // The host's notifications; each updates the maps and delivers one event.
@@ -62,6 +62,7 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
 
   // Tasks: app commands named "<app>_Tasks:<task>" (on the UI thread; from another thread
   // through the UI queue), withdrawn permissions, and the registry's commands as tasks.
+  // Once the app's gate is closed (the app is shut down), registration is refused.
   bool registerTask(const SmartPtr<YVTask>& task, unsigned id, const Module& module);
   bool disableTask(const String& name);
   SmartPtr<YVTask> getRegisteredTask(const String& name);
@@ -69,7 +70,7 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
 
   // Toolbars from the app's resources, children of the host's main window (on the UI
   // thread; from another thread through the UI queue). The handle of the new toolbar, or
-  // null.
+  // null (also once the app's gate is closed).
   void* registerToolbar(String name, unsigned id, const Module& module);
   // A new icon (the caller destroys it) of command id from the first toolbar that has an
   // image for it, or null.
@@ -90,10 +91,16 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
   const String& getAppName() const noexcept { return appName_; }
   YVAppHost* getHost() const noexcept { return host_; }
 
-  // Deliveries of this app's events under way (queued, running, or dispatching on the host
-  // or on one of its wrappers).
+  // The app's call gate, one per app host, shared with every view and workspace wrapper
+  // and every task dispatcher it makes: every call of the library into the app's code
+  // (listeners, task runs, event work items, new tasks on their way) holds a pass of it
+  // (callApp, host/appcall.h). The app manager closes it when it deactivates the app and
+  // drains it before yvAppShutdown and before it closes the app's library.
+  const std::shared_ptr<yvplatform::CallGate>& callGate() const noexcept { return gate_; }
+  // Calls of the app's code in the gate now (queued event work items included).
   int eventsInFlight() const;
-  // True once none is under way; false when that did not happen within the time.
+  // Drains the gate: true once no call is in it (but those of the calling thread); false
+  // when that did not happen within the time.
   bool waitForEventsInFlight(unsigned milliseconds) const;
 
   // How long onWorkspaceOpened waits for the point database's structure, and how often it
@@ -129,6 +136,7 @@ class YV_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDispatc
   std::map<unsigned, std::unique_ptr<CMFCToolBar>> toolbars_;
   PropagatorMap taskPropagators_;
   YVAppHost* host_ = nullptr;
+  const std::shared_ptr<yvplatform::CallGate> gate_ = std::make_shared<yvplatform::CallGate>();
 };
 
 }  // namespace YV_1_1

@@ -10,7 +10,7 @@
 
 namespace YV_1_1 {
 
-class YV_API YVAttrContainer::YVAttrContainerImpl {
+class YV_TEST_API YVAttrContainer::YVAttrContainerImpl {
  public:
   YVAttrContainerImpl() = default;
   YVAttrContainerImpl(const SmartPtr<uZ::AttrContainer>& container, SmartPtr<YVWorkspace::YVWorkspaceImpl> workspace);

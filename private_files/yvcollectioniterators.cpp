@@ -1,5 +1,7 @@
 #include "yvcollectioniterators.h"
 
+#include <mutex>
+
 #include "attributes/attr.h"
 #include "core/module_globals.h"
 #include "platform/sync.h"
@@ -16,7 +18,10 @@ namespace {
 bool clippingOn(uZ::ModelContext& context) {
   uZ::AllocMain lock(true, &context);
   uZ::AppInterface* app = theMainApp();
-  auto* setting = app ? dynamic_cast<uZ::Attr<bool>*>(app->getAttribute(uZ::AppInterface::ClippingToken)) : nullptr;
+  if (app == nullptr) return false;
+  // The application object's attributes are guarded by its own lock, after the model lock.
+  std::lock_guard<std::recursive_mutex> own(app->attributeLock());
+  auto* setting = dynamic_cast<uZ::Attr<bool>*>(app->getAttribute(uZ::AppInterface::ClippingToken));
   return setting != nullptr && setting->valueHolder()->value;
 }
 

@@ -19,7 +19,7 @@
 namespace YV_1_1 {
 
 // Draining a collection job: the part both kinds share.
-class YV_API CollectedPoints {
+class YV_TEST_API CollectedPoints {
  public:
   static constexpr unsigned PollMilliseconds = 5;
 
@@ -44,7 +44,7 @@ class YV_API CollectedPoints {
   std::int64_t last_ = -1;
 };
 
-class YV_API YVPointCloudIterator final : public YVPointIteratorBase {
+class YV_TEST_API YVPointCloudIterator final : public YVPointIteratorBase {
   UZ_DECLARE_CLASS()
  public:
   YVPointCloudIterator(const SmartPtr<uZ::ScanPointOctDataBase>& database, const SmartPtr<uZ::ModelContext>& context);
@@ -59,7 +59,7 @@ class YV_API YVPointCloudIterator final : public YVPointIteratorBase {
   CollectedPoints points_;
 };
 
-class YV_API YVSpatialSelectionIterator final : public YVPointIteratorBase {
+class YV_TEST_API YVSpatialSelectionIterator final : public YVPointIteratorBase {
   UZ_DECLARE_CLASS()
  public:
   YVSpatialSelectionIterator(const SmartPtr<uZ::PtSelectionOctree>& selection, const SmartPtr<uZ::ModelContext>& context);

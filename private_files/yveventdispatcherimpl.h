@@ -4,14 +4,14 @@
 #include <memory>
 #include <set>
 
-#include "eventsinflight.h"
+#include "platform/callgate.h"
 #include "platform/export.h"
 #include "platform/sync.h"
 #include "yveventdispatcher.h"
 
 namespace YV_1_1 {
 
-class YV_API YVEventDispatcher::YVEventDispatcherImpl : public BaseNode {
+class YV_TEST_API YVEventDispatcher::YVEventDispatcherImpl : public BaseNode {
   UZ_DECLARE_CLASS()
  public:
   using ListenerSet = std::set<SmartPtr<YVEventListener>, SmartPtrAddressLess>;
@@ -25,7 +25,8 @@ class YV_API YVEventDispatcher::YVEventDispatcherImpl : public BaseNode {
   virtual void addEventListener(const SmartPtr<YVEventListener>& listener);
   virtual void removeEventListener(const SmartPtr<YVEventListener>& listener);
   // Copies the listener set under the lock and calls the listeners outside it, in
-  // ascending address order, until one consumes the event.
+  // ascending address order, until one consumes the event; nothing while the app's gate
+  // is closed. A listener that throws is logged and counts as not having consumed it.
   virtual void dispatchEvent(const SmartPtr<YVEvent>& event);
 
   // Takes every listener out of the set; the caller releases them after the call, outside
@@ -33,10 +34,10 @@ class YV_API YVEventDispatcher::YVEventDispatcherImpl : public BaseNode {
   ListenerSet takeListeners();
   std::size_t listenerCount() const;
 
-  // The counter of the app host this dispatcher belongs to (null: none); every dispatch
-  // holds a count while it runs.
-  void setEventsInFlight(std::shared_ptr<EventsInFlight> counter);
-  std::shared_ptr<EventsInFlight> getEventsInFlight() const;
+  // The call gate of the app whose host this dispatcher belongs to (null: none); every
+  // dispatch holds a pass of it while it runs.
+  void setCallGate(std::shared_ptr<yvplatform::CallGate> gate);
+  std::shared_ptr<yvplatform::CallGate> getCallGate() const;
 
  protected:
   // The dispatcher's critical section with its nesting counter; derived classes use it
@@ -53,7 +54,7 @@ class YV_API YVEventDispatcher::YVEventDispatcherImpl : public BaseNode {
   ListenerSet listeners_;
   mutable yvplatform::CriticalSection lock_{4000};
   mutable int nesting_ = 0;
-  std::shared_ptr<EventsInFlight> inFlight_;
+  std::shared_ptr<yvplatform::CallGate> gate_;
 };
 
 }  // namespace YV_1_1

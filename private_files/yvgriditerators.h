@@ -16,7 +16,7 @@
 namespace YV_1_1 {
 
 // The read operations, the same for every kind.
-class YV_API YVPointIteratorBase : public YVPointIterator {
+class YV_TEST_API YVPointIteratorBase : public YVPointIterator {
  public:
   void getCurrentPoint(YVPointXYZRGB& point) final { point = copyOfCurrent(); }
   YVPointXYZRGB currentPoint() final { return copyOfCurrent(); }
@@ -34,7 +34,7 @@ class YV_API YVPointIteratorBase : public YVPointIterator {
 };
 
 // A scan's point data loaded (when needed) and locked for a reader, released in reverse.
-class YV_API HeldPointData {
+class YV_TEST_API HeldPointData {
  public:
   HeldPointData() = default;
   HeldPointData(const HeldPointData&) = delete;
@@ -56,7 +56,7 @@ class YV_API HeldPointData {
   const std::uint8_t* records_ = nullptr;
 };
 
-class YV_API YVScanIterator final : public YVPointIteratorBase {
+class YV_TEST_API YVScanIterator final : public YVPointIteratorBase {
   UZ_DECLARE_CLASS()
  public:
   explicit YVScanIterator(const SmartPtr<uZ::PtSetObject>& scan);
@@ -69,7 +69,7 @@ class YV_API YVScanIterator final : public YVPointIteratorBase {
   std::int64_t last_ = -1;
 };
 
-class YV_API YVBlockSelectionIterator final : public YVPointIteratorBase {
+class YV_TEST_API YVBlockSelectionIterator final : public YVPointIteratorBase {
   UZ_DECLARE_CLASS()
  public:
   explicit YVBlockSelectionIterator(const uZ::PtSelectionQuadtree& selection);

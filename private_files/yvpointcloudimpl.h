@@ -8,7 +8,7 @@
 
 namespace YV_1_1 {
 
-class YV_API YVPointCloudImpl : public BaseNode {
+class YV_TEST_API YVPointCloudImpl : public BaseNode {
  public:
   explicit YVPointCloudImpl(SmartPtr<YVWorkspace::YVWorkspaceImpl> workspace);
   ~YVPointCloudImpl() override;

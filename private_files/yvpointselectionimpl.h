@@ -10,7 +10,7 @@
 
 namespace YV_1_1 {
 
-class YV_API YVPointSelectionImpl : public BaseNode {
+class YV_TEST_API YVPointSelectionImpl : public BaseNode {
  public:
   YVPointSelectionImpl(SmartPtr<uZ::PtSelectionFormula> formula, SmartPtr<YVWorkspace::YVWorkspaceImpl> workspace)
       : formula_(std::move(formula)), workspace_(std::move(workspace)) {}

@@ -12,7 +12,7 @@
 
 namespace YV_1_1 {
 
-class YV_API YVScanImpl : public BaseNode {
+class YV_TEST_API YVScanImpl : public BaseNode {
  public:
   YVScanImpl(SmartPtr<uZ::PtSetObject> scan, SmartPtr<YVWorkspace::YVWorkspaceImpl> workspace);
   ~YVScanImpl() override;

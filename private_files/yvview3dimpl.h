@@ -7,7 +7,7 @@
 
 namespace YV_1_1 {
 
-class YV_API YVView3d::YVView3dImpl : public YVView::YVViewImpl {
+class YV_TEST_API YVView3d::YVView3dImpl : public YVView::YVViewImpl {
   UZ_DECLARE_CLASS()
  public:
   YVView3dImpl(uZ3d::Base3dViewer* viewer, ViewType type);

@@ -7,7 +7,7 @@
 
 namespace YV_1_1 {
 
-class YV_API YVView3dOffScreen::YVView3dOffScreenImpl : public YVView3d::YVView3dImpl {
+class YV_TEST_API YVView3dOffScreen::YVView3dOffScreenImpl : public YVView3d::YVView3dImpl {
   UZ_DECLARE_CLASS()
  public:
   YVView3dOffScreenImpl(uZ3d::Base3dViewer* viewer, ViewType type);

@@ -15,7 +15,7 @@ namespace YV_1_1 {
 template <class Impl>
 class ViewEventHandlerPropagator;
 
-class YV_API YVView::YVViewImpl : public YVEventDispatcher::YVEventDispatcherImpl {
+class YV_TEST_API YVView::YVViewImpl : public YVEventDispatcher::YVEventDispatcherImpl {
   UZ_DECLARE_CLASS()
  public:
   YVViewImpl(uZ::BaseViewer* viewer, ViewType type);

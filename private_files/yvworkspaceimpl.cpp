@@ -151,10 +151,8 @@ void YVWorkspace::YVWorkspaceImpl::raiseSelectionEvent(int kind, int line) {
   YVWorkspace* owner = getOwner();
   if (owner == nullptr) return;
   SmartPtr<YVEvent> event(new YVWorkspaceEvent(kind, SmartPtr<YVWorkspace>(owner)));
-  SmartPtr<uZ::GenericFunctor> delivery(new DispatchEventFunctor(
-      SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>(this), SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>(),
-      event));
-  handOffEvent(delivery, SourceFile, line);
+  deliverEvent(SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>(this), SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>(),
+               event, SourceFile, line);
 }
 
 }  // namespace YV_1_1

@@ -16,7 +16,7 @@ namespace YV_1_1 {
 template <class Impl>
 class ModelEventPropagator;
 
-class YV_API YVWorkspace::YVWorkspaceImpl : public YVEventDispatcher::YVEventDispatcherImpl {
+class YV_TEST_API YVWorkspace::YVWorkspaceImpl : public YVEventDispatcher::YVEventDispatcherImpl {
   UZ_DECLARE_CLASS()
  public:
   explicit YVWorkspaceImpl(SmartPtr<uZ::ModelContext> context);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "host/heldifalive.h"
 #include "uzlib/baseviewer.h"
 #include "yvsmartptr.h"
 
@@ -19,8 +20,8 @@ class ViewEventHandlerPropagator final : public uZ::EventHandler {
   void setViewer(uZ::BaseViewer* viewer) noexcept { viewer_.store(viewer, std::memory_order_release); }
 
   // Unregisters from the viewer it was registered with and forgets both; nothing without
-  // an impl. Once it returns, no call into the impl runs any more on another thread (the
-  // viewer waits for those).
+  // an impl. Once it returns, no call into the impl starts, and those on other threads
+  // have ended (the viewer waits for them, bounded).
   void removeAppHandler() {
     Impl* impl = impl_.load(std::memory_order_acquire);
     if (impl == nullptr) return;
@@ -51,8 +52,9 @@ class ViewEventHandlerPropagator final : public uZ::EventHandler {
  private:
   template <class Call>
   bool forward(Call call) {
-    Impl* impl = impl_.load(std::memory_order_acquire);
-    return impl != nullptr && call(*impl);
+    // Held for the call: a removal that gives up waiting for it does not free the impl.
+    const SmartPtr<Impl> impl = heldIfAlive(impl_.load(std::memory_order_acquire));
+    return impl && call(*impl);
   }
 
   std::atomic<uZ::BaseViewer*> viewer_{nullptr};

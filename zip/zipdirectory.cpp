@@ -3,16 +3,6 @@
 #include <algorithm>
 
 namespace yvzip::detail {
-namespace {
-
-constexpr std::size_t kZip64EndRecordSize = 56;
-constexpr std::size_t kZip64LocatorSize = 20;
-constexpr std::uint16_t kFlagEncrypted = 0x0001;
-constexpr std::uint16_t kFlagDescriptor = 0x0008;
-// A local size of all ones marks a ZIP64 size in the extra field (streaming writers).
-constexpr std::uint32_t kZip64Mark = 0xFFFFFFFF;
-
-}  // namespace
 
 // --- ZipStream ---
 
@@ -52,6 +42,53 @@ bool ZipStream::readAt(std::uint64_t position, void* data, std::size_t n, std::s
 
 // --- CentralDirectory ---
 
+namespace {
+
+// The record at offset of a directory block of size bytes.
+bool parseRecord(const unsigned char* directory, std::size_t size, std::size_t offset, CentralRecord* r,
+                 std::size_t* next) {
+  if (offset > size || size - offset < kCentralHeaderSize) return false;
+  const unsigned char* p = directory + offset;
+  if (get32(p) != kCentralHeaderSignature) return false;
+  constexpr const HeaderFields& f = kCentralFields;
+  r->versionMadeBy = get16(p + kCentralVersionMadeBy);
+  r->flags = get16(p + f.flags);
+  r->method = get16(p + f.method);
+  r->dosStamp = get32(p + f.dosStamp);
+  r->crc = get32(p + f.crc);
+  r->compressedSize = get32(p + f.compressedSize);
+  r->uncompressedSize = get32(p + f.uncompressedSize);
+  r->nameLength = get16(p + f.nameLength);
+  r->extraLength = get16(p + f.extraLength);
+  r->commentLength = get16(p + kCentralCommentLength);
+  r->externalAttributes = get32(p + kCentralExternalAttributes);
+  r->localHeaderOffset = get32(p + kCentralLocalHeaderOffset);
+  const std::size_t total = kCentralHeaderSize + r->nameLength + r->extraLength + r->commentLength;
+  if (size - offset < total) return false;
+  r->name = p + kCentralHeaderSize;
+  r->limit = 0;
+  *next = offset + total;
+  return true;
+}
+
+// The offsets of exactly count records that fill the block to its end; false otherwise.
+bool walkDirectory(const unsigned char* directory, std::size_t size, std::uint32_t count,
+                   std::vector<std::size_t>* offsets) {
+  offsets->clear();
+  offsets->reserve(count);
+  std::size_t at = 0;
+  CentralRecord r;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::size_t next = 0;
+    if (!parseRecord(directory, size, at, &r, &next)) return false;
+    offsets->push_back(at);
+    at = next;
+  }
+  return at == size;
+}
+
+}  // namespace
+
 bool CentralDirectory::open(ZipStream& stream) {
   const std::uint64_t start = stream.start();
   const std::uint64_t end = stream.end();
@@ -63,17 +100,23 @@ bool CentralDirectory::open(ZipStream& stream) {
   const std::uint64_t tailStart = end - span;
   if (!stream.readExactly(tailStart, tail.data(), span)) return false;
 
-  // The candidate nearest the end that is consistent wins; a stray signature (in a comment,
-  // say) does not hide the real record.
+  // Candidates nearest the end come first. The first record's signature sorts most out
+  // before any directory is read: a comment can hold thousands of candidates that each
+  // claim most of the archive.
+  struct Candidate {
+    std::uint64_t directoryStart, directorySize, bytesBefore;
+    std::uint16_t entries;
+  };
+  std::vector<Candidate> candidates;
   for (std::size_t i = span - kEndRecordSize + 1; i-- > 0;) {
     const unsigned char* e = tail.data() + i;
     if (get32(e) != kEndRecordSignature) continue;
-    const std::uint16_t disk = get16(e + 4);
-    const std::uint16_t directoryDisk = get16(e + 6);
-    const std::uint16_t entriesHere = get16(e + 8);
-    const std::uint16_t entries = get16(e + 10);
-    const std::uint64_t directorySize = get32(e + 12);
-    const std::uint64_t directoryOffset = get32(e + 16);
+    const std::uint16_t disk = get16(e + kEndDisk);
+    const std::uint16_t directoryDisk = get16(e + kEndDirectoryDisk);
+    const std::uint16_t entriesHere = get16(e + kEndEntriesHere);
+    const std::uint16_t entries = get16(e + kEndEntries);
+    const std::uint64_t directorySize = get32(e + kEndDirectorySize);
+    const std::uint64_t directoryOffset = get32(e + kEndDirectoryOffset);
     if (disk != 0 || directoryDisk != 0 || entriesHere != entries) continue;
     const std::uint64_t position = tailStart + i;
 
@@ -87,84 +130,94 @@ bool CentralDirectory::open(ZipStream& stream) {
         directoryEnd = position - sizeof z;
     }
     if (directorySize > directoryEnd - start || directoryOffset > directoryEnd - start - directorySize) continue;
-    const std::uint64_t bytesBefore = directoryEnd - directorySize - directoryOffset;
     const std::uint64_t directoryStart = directoryEnd - directorySize;
-
-    // The first record's signature decides before the whole directory is read: a comment
-    // can hold thousands of candidates that each claim most of the archive.
     if (entries > 0) {
       if (directorySize < kCentralHeaderSize) continue;
       unsigned char signature[4];
       if (!stream.readExactly(directoryStart, signature, sizeof signature)) return false;
       if (get32(signature) != kCentralHeaderSignature) continue;
     }
-    std::vector<unsigned char> directory(static_cast<std::size_t>(directorySize));
-    if (!stream.readExactly(directoryStart, directory.data(), directory.size())) return false;
+    candidates.push_back({directoryStart, directorySize, directoryStart - directoryOffset, entries});
+  }
+  if (candidates.empty()) return false;
 
-    count_ = entries;
-    bytesBefore_ = bytesBefore;
-    directory_ = std::move(directory);
-    recordOffsets_.clear();
-    if (count_ > 0) recordOffsets_.push_back(0);
+  // The first candidate whose directory parses whole wins, so end records planted in a
+  // comment neither hide the real one nor pass for it. One read covers all directories.
+  std::uint64_t low = end, high = start;
+  for (const Candidate& c : candidates) {
+    low = std::min(low, c.directoryStart);
+    high = std::max(high, c.directoryStart + c.directorySize);
+  }
+  std::vector<unsigned char> block(static_cast<std::size_t>(high - low));
+  if (!stream.readExactly(low, block.data(), block.size())) return false;
+  std::vector<std::size_t> offsets;
+  for (const Candidate& c : candidates) {
+    const unsigned char* directory = block.data() + (c.directoryStart - low);
+    const auto size = static_cast<std::size_t>(c.directorySize);
+    if (!walkDirectory(directory, size, c.entries, &offsets)) continue;
+    directory_.assign(directory, directory + size);
+    count_ = c.entries;
+    bytesBefore_ = c.bytesBefore;
+    recordOffsets_ = std::move(offsets);
+    findLimits(c.directoryStart);
     return true;
   }
   return false;
 }
 
-bool CentralDirectory::parseAt(std::size_t offset, CentralRecord* r, std::size_t* next) const {
-  if (offset > directory_.size() || directory_.size() - offset < kCentralHeaderSize) return false;
-  const unsigned char* p = directory_.data() + offset;
-  if (get32(p) != kCentralHeaderSignature) return false;
-  r->versionMadeBy = get16(p + 4);
-  r->flags = get16(p + 8);
-  r->method = get16(p + 10);
-  r->dosStamp = get32(p + 12);
-  r->crc = get32(p + 16);
-  r->compressedSize = get32(p + 20);
-  r->uncompressedSize = get32(p + 24);
-  r->nameLength = get16(p + 28);
-  r->extraLength = get16(p + 30);
-  r->commentLength = get16(p + 32);
-  r->externalAttributes = get32(p + 38);
-  r->localHeaderOffset = get32(p + 42);
-  const std::size_t total = kCentralHeaderSize + r->nameLength + r->extraLength + r->commentLength;
-  if (directory_.size() - offset < total) return false;
-  r->name = p + kCentralHeaderSize;
-  *next = offset + total;
-  return true;
-}
-
-bool CentralDirectory::record(std::uint32_t index, CentralRecord* out) {
-  if (index >= count_) return false;
+// Each entry's local header and data must end before the next entry's local header (in
+// file order) and before the directory; entries that share a local header get no room at
+// all. So no byte of the archive is delivered twice.
+void CentralDirectory::findLimits(std::uint64_t directoryStart) {
+  std::vector<std::uint64_t> starts(count_);
   CentralRecord r;
   std::size_t next = 0;
-  while (recordOffsets_.size() <= index) {
-    if (!parseAt(recordOffsets_.back(), &r, &next)) return false;
-    recordOffsets_.push_back(next);
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    parseRecord(directory_.data(), directory_.size(), recordOffsets_[i], &r, &next);
+    starts[i] = r.localHeaderOffset + bytesBefore_;
   }
-  return parseAt(recordOffsets_[index], out, &next);
+  std::vector<std::uint64_t> sorted = starts;
+  std::sort(sorted.begin(), sorted.end());
+  limits_.resize(count_);
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    const auto [first, last] = std::equal_range(sorted.begin(), sorted.end(), starts[i]);
+    const std::uint64_t following = last == sorted.end() ? directoryStart : std::min(*last, directoryStart);
+    limits_[i] = last - first > 1 ? starts[i] : following;
+  }
+}
+
+bool CentralDirectory::record(std::uint32_t index, CentralRecord* out) const {
+  if (index >= count_) return false;
+  std::size_t next = 0;
+  if (!parseRecord(directory_.data(), directory_.size(), recordOffsets_[index], out, &next)) return false;
+  out->limit = limits_[index];
+  return true;
 }
 
 bool CentralDirectory::checkLocalHeader(ZipStream& stream, const CentralRecord& r, LocalHeader* out) const {
   const std::uint64_t position = static_cast<std::uint64_t>(r.localHeaderOffset) + bytesBefore_;
-  unsigned char h[kLocalHeaderSize];
-  if (!stream.readExactly(position, h, sizeof h)) return false;
+  std::vector<unsigned char> header(kLocalHeaderSize + r.nameLength);
+  if (!stream.readExactly(position, header.data(), header.size())) return false;
+  const unsigned char* h = header.data();
+  constexpr const HeaderFields& f = kLocalFields;
   if (get32(h) != kLocalHeaderSignature) return false;
-  const std::uint16_t flags = get16(h + 6);
-  const std::uint16_t method = get16(h + 8);
-  if (method != r.method || (method != 0 && method != 8)) return false;
+  const std::uint16_t flags = get16(h + f.flags);
+  const std::uint16_t method = get16(h + f.method);
+  if (method != r.method || (method != kMethodStored && method != kMethodDeflated)) return false;
   if ((flags & kFlagDescriptor) == 0) {
-    const std::uint32_t compressed = get32(h + 18);
-    const std::uint32_t uncompressed = get32(h + 22);
-    if (get32(h + 14) != r.crc) return false;
-    if (compressed != r.compressedSize && compressed != kZip64Mark) return false;
-    if (uncompressed != r.uncompressedSize && uncompressed != kZip64Mark) return false;
+    // Streaming writers mark ZIP64 sizes with all ones; the central record has the real ones.
+    const std::uint32_t compressed = get32(h + f.compressedSize);
+    const std::uint32_t uncompressed = get32(h + f.uncompressedSize);
+    if (get32(h + f.crc) != r.crc) return false;
+    if (compressed != r.compressedSize && compressed != kAllOnesSize) return false;
+    if (uncompressed != r.uncompressedSize && uncompressed != kAllOnesSize) return false;
   }
-  if (get16(h + 26) != r.nameLength) return false;
-  out->extraLength = get16(h + 28);
+  if (get16(h + f.nameLength) != r.nameLength || std::memcmp(h + kLocalHeaderSize, r.name, r.nameLength) != 0)
+    return false;
+  out->extraLength = get16(h + f.extraLength);
   out->extraOffset = position + kLocalHeaderSize + r.nameLength;
   out->contentOffset = out->extraOffset + out->extraLength;
-  return true;
+  return out->contentOffset + r.compressedSize <= r.limit;
 }
 
 // --- EntryReader ---
@@ -183,7 +236,7 @@ bool EntryReader::open(ZipStream& stream, const CentralRecord& r, const LocalHea
   crc_ = 0;
   expectedCrc_ = r.crc;
   method_ = r.method;
-  if (method_ == 8) {
+  if (method_ == kMethodDeflated) {
     if (inflateInit2(&inflate_, -MAX_WBITS) != Z_OK) return false;
     inflateReady_ = true;
   }
@@ -242,7 +295,7 @@ ReadStatus EntryReader::read(unsigned char* out, std::size_t length, std::size_t
       break;
     }
     const std::size_t avail = inputLen_ - inputPos_;
-    if (method_ == 0) {
+    if (method_ == kMethodStored) {
       if (avail == 0) {  // the stored data ends before the declared size
         status = ReadStatus::Corrupt;
         break;

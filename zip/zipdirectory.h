@@ -52,6 +52,9 @@ struct CentralRecord {
   std::uint32_t externalAttributes = 0;
   std::uint32_t localHeaderOffset = 0;
   const unsigned char* name = nullptr;  // nameLength bytes inside the directory, no NUL
+  // Where the entry's local header and data must end (absolute): the next entry's local
+  // header or the central directory. At its own start when another entry shares it.
+  std::uint64_t limit = 0;
 };
 
 struct LocalHeader {
@@ -62,24 +65,26 @@ struct LocalHeader {
 
 class CentralDirectory {
  public:
-  // Finds and checks the end record and loads the central directory. False when there is
-  // no consistent end record.
+  // Finds the end record whose central directory parses whole and loads that directory.
+  // False when no candidate fits.
   bool open(ZipStream& stream);
 
   std::uint32_t count() const { return count_; }
 
-  // The record of entry index; false when it cannot be reached or is malformed.
-  bool record(std::uint32_t index, CentralRecord* out);
-  // Checks the entry's local header against its central record.
+  // The record of entry index; false when index is out of range.
+  bool record(std::uint32_t index, CentralRecord* out) const;
+  // Checks the entry's local header against its central record (name bytes included) and
+  // that its header and data stay clear of other entries and of the directory.
   bool checkLocalHeader(ZipStream& stream, const CentralRecord& r, LocalHeader* out) const;
 
  private:
-  bool parseAt(std::size_t offset, CentralRecord* out, std::size_t* next) const;
+  void findLimits(std::uint64_t directoryStart);
 
   std::uint32_t count_ = 0;
   std::uint64_t bytesBefore_ = 0;
   std::vector<unsigned char> directory_;
-  std::vector<std::size_t> recordOffsets_;  // of the records reached so far
+  std::vector<std::size_t> recordOffsets_;  // in directory_, one per entry
+  std::vector<std::uint64_t> limits_;       // one per entry
 };
 
 // How a piece of content reading ended.

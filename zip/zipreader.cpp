@@ -340,25 +340,35 @@ ZipResult ZipArchiveReader::extractTo(int index, const wchar_t* path, FileHandle
   ZipResult r = entryInfo(index, &info);
   if (r != ZR_OK) return r;
 
-  std::unique_ptr<FileHandle> created;
+  std::string full;
+  std::size_t slash = std::string::npos;
   if (target == nullptr) {
-    std::string full;
     r = resolvePath(path, &full);
     if (r != ZR_OK) return r;
     if (info.attributes & kZipAttrFolder) return yvplatform::makeFolders(full) ? ZR_OK : ZR_NOFILE;
-    const auto slash = full.find_last_of('/');
+    slash = full.find_last_of('/');
     if (slash == full.size() - 1) return ZR_ARGS;  // no file name
-    if (slash != std::string::npos && slash > 0 && !yvplatform::makeFolders(full.substr(0, slash))) return ZR_NOFILE;
-    created = FileHandle::create(full, (info.attributes & kZipAttrReadOnly) != 0);
-    if (!created) return ZR_NOFILE;
-    target = created.get();
   } else if (info.attributes & kZipAttrFolder) {
     return ZR_OK;
   }
 
+  // What reading needs comes before anything is created: without it no empty file stays.
   r = openEntry(index);
   if (r != ZR_OK) return r;
   if (extractBuffer_.empty()) extractBuffer_.resize(kBufferSize);
+  std::unique_ptr<FileHandle> created;
+  if (target == nullptr) {
+    if (slash != std::string::npos && slash > 0 && !yvplatform::makeFolders(full.substr(0, slash))) {
+      closeEntry();
+      return ZR_NOFILE;
+    }
+    created = FileHandle::create(full, (info.attributes & kZipAttrReadOnly) != 0);
+    if (!created) {
+      closeEntry();
+      return ZR_NOFILE;
+    }
+    target = created.get();
+  }
   ReadStatus s = ReadStatus::More;
   while (s == ReadStatus::More) {
     std::size_t delivered = 0;
@@ -392,24 +402,29 @@ ZipResult finish(ZipResult r) {
   return r;
 }
 
+// Runs body on the handle's reader, guarded; the result becomes the last reader result.
+template <typename Body>
+ZipResult onReader(ZipArchiveHandle* handle, Body body) {
+  ZipResult r = ZR_OK;
+  ZipArchiveReader* rd = readerOf(handle, &r);
+  if (rd != nullptr) r = guarded([&] { return body(*rd); });
+  return finish(r);
+}
+
 }  // namespace
 
 namespace reader {
 
 ZipArchiveHandle* openArchiveFrom(const void* source, std::uint32_t length, ZipSourceKind kind, const char* password) {
-  auto* rd = new (std::nothrow) ZipArchiveReader();
-  if (rd == nullptr) {
-    setReaderResult(ZR_NOALLOC);
-    return nullptr;
-  }
-  ZipResult r = rd->open(source, length, kind, password);
   ZipArchiveHandle* handle = nullptr;
-  if (r == ZR_OK) {
-    handle = new (std::nothrow) ZipArchiveHandle{kZipReaderHandle, rd};
-    if (handle == nullptr) r = ZR_NOALLOC;
-  }
-  if (r != ZR_OK) delete rd;
-  setReaderResult(r);
+  finish(guarded([&] {
+    auto rd = std::make_unique<ZipArchiveReader>();
+    const ZipResult r = rd->open(source, length, kind, password);
+    if (r != ZR_OK) return r;
+    handle = new ZipArchiveHandle{kZipReaderHandle, rd.get()};
+    rd.release();
+    return ZR_OK;
+  }));
   return handle;
 }
 
@@ -418,42 +433,31 @@ ZipArchiveHandle* openArchive(const wchar_t* fileName, const char* password) {
 }
 
 ZipResult setBaseDirectory(ZipArchiveHandle* handle, const wchar_t* folder) {
-  ZipResult r = ZR_OK;
-  ZipArchiveReader* rd = readerOf(handle, &r);
-  return finish(rd ? rd->setBaseDirectory(folder) : r);
+  return onReader(handle, [&](ZipArchiveReader& rd) { return rd.setBaseDirectory(folder); });
 }
 
 ZipResult findEntry(ZipArchiveHandle* handle, const wchar_t* name, bool caseInsensitive, int* index,
                     ZipEntryInfo* info) {
-  ZipResult r = ZR_OK;
-  ZipArchiveReader* rd = readerOf(handle, &r);
-  return finish(rd ? rd->findEntry(name, caseInsensitive, index, info) : r);
+  return onReader(handle, [&](ZipArchiveReader& rd) { return rd.findEntry(name, caseInsensitive, index, info); });
 }
 
 ZipResult getEntry(ZipArchiveHandle* handle, int index, ZipEntryInfo* info) {
-  ZipResult r = ZR_OK;
-  ZipArchiveReader* rd = readerOf(handle, &r);
-  return finish(rd ? rd->getEntry(index, info) : r);
+  return onReader(handle, [&](ZipArchiveReader& rd) { return rd.getEntry(index, info); });
 }
 
 ZipResult extractToMemory(ZipArchiveHandle* handle, int index, void* buffer, std::uint32_t length) {
-  ZipResult r = ZR_OK;
-  ZipArchiveReader* rd = readerOf(handle, &r);
-  return finish(rd ? rd->extractToMemory(index, buffer, length) : r);
+  return onReader(handle, [&](ZipArchiveReader& rd) { return rd.extractToMemory(index, buffer, length); });
 }
 
 ZipResult extractToFile(ZipArchiveHandle* handle, int index, const wchar_t* path) {
-  ZipResult r = ZR_OK;
-  ZipArchiveReader* rd = readerOf(handle, &r);
-  if (rd != nullptr && path == nullptr) return finish(ZR_ARGS);
-  return finish(rd ? rd->extractTo(index, path, nullptr) : r);
+  return onReader(handle,
+                  [&](ZipArchiveReader& rd) { return path == nullptr ? ZR_ARGS : rd.extractTo(index, path, nullptr); });
 }
 
 ZipResult extractToHandle(ZipArchiveHandle* handle, int index, HANDLE target) {
-  ZipResult r = ZR_OK;
-  ZipArchiveReader* rd = readerOf(handle, &r);
-  if (rd != nullptr && (target == nullptr || !target->isOpen())) return finish(ZR_ARGS);
-  return finish(rd ? rd->extractTo(index, nullptr, target) : r);
+  return onReader(handle, [&](ZipArchiveReader& rd) {
+    return target == nullptr || !target->isOpen() ? ZR_ARGS : rd.extractTo(index, nullptr, target);
+  });
 }
 
 ZipResult extractEntry(ZipArchiveHandle* handle, int index, void* target, std::uint32_t length, ZipSourceKind kind) {
@@ -464,21 +468,17 @@ ZipResult extractEntry(ZipArchiveHandle* handle, int index, void* target, std::u
       return extractToFile(handle, index, static_cast<const wchar_t*>(target));
     case ZIP_HANDLE:
       return extractToHandle(handle, index, static_cast<HANDLE>(target));
-    default: {
-      ZipResult r = ZR_ARGS;
-      readerOf(handle, &r);
-      return finish(r);
-    }
+    default:
+      return onReader(handle, [](ZipArchiveReader&) { return ZR_ARGS; });
   }
 }
 
 ZipResult closeArchive(ZipArchiveHandle* handle) {
-  ZipResult r = ZR_OK;
-  ZipArchiveReader* rd = readerOf(handle, &r);
-  if (rd == nullptr) return finish(r);
-  delete rd;
-  delete handle;
-  return finish(ZR_OK);
+  return onReader(handle, [&](ZipArchiveReader& rd) {
+    delete &rd;
+    delete handle;
+    return ZR_OK;
+  });
 }
 
 bool isReaderHandle(const ZipArchiveHandle* handle) { return handle != nullptr && handle->kind == kZipReaderHandle; }

@@ -1,86 +1,20 @@
 #include "zip/zipwriter.h"
 
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/random.h"
 #include "platform/utf8.h"
-#include "zip/zipinternal.h"
+#include "zip/zipoutput.h"
 
 namespace yvzip {
 namespace {
 
 using namespace detail;
-using yvplatform::FileHandle;
-
-constexpr std::uint16_t kVersionMadeBy = 0x0B17;  // host 11, version 2.3
-constexpr std::uint16_t kVersionNeeded = 20;
-constexpr std::uint16_t kFlagEncrypted = 0x0001;
-constexpr std::uint16_t kFlagMaximum = 0x0002;
-constexpr std::uint16_t kFlagDescriptor = 0x0008;
-constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
-constexpr std::uint32_t kUnseekableAttributes = 0x80000000;
-constexpr std::uint32_t kFolderAttributes = 0x41C00010;
-constexpr std::size_t kLocalExtraSize = 17;
-constexpr std::size_t kCentralExtraSize = 9;
-
-struct EntryRecord {
-  std::uint16_t flags = 0;
-  std::uint16_t localFlags = 0;
-  std::uint16_t method = 0;
-  std::uint32_t dosStamp = 0;
-  std::uint32_t crc = 0;
-  std::uint32_t compressedSize = 0;
-  std::uint32_t uncompressedSize = 0;
-  std::uint32_t externalAttributes = 0;
-  std::uint32_t localHeaderOffset = 0;
-  std::int32_t mtime = 0;
-  std::int32_t atime = 0;
-  std::int32_t ctime = 0;
-  std::string name;  // UTF-8, "/" separators
-};
-
-// The entry being added.
-struct Input {
-  std::uint32_t attributes = 0;
-  std::int32_t atime = 0;
-  std::int32_t mtime = 0;
-  std::int32_t ctime = 0;
-  std::uint32_t dosStamp = 0;
-  std::uint32_t declaredSize = 0;  // kUnknownSize when the source gives none
-  std::uint64_t bytesRead = 0;
-  std::uint32_t crc = 0;
-  FileHandle* handle = nullptr;
-  std::unique_ptr<FileHandle> owned;
-  const unsigned char* memory = nullptr;
-  std::uint64_t memoryLength = 0;
-  std::uint64_t memoryPosition = 0;
-};
-
-std::int32_t unixSeconds32(const yvplatform::FILETIME& t) {
-  const std::int64_t s = yvplatform::ticksToUnix(yvplatform::toTicks(t));
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(s, INT32_MIN, INT32_MAX));
-}
-
-// DOS stamp (time low, date high) of a UTC time, in local calendar time: the DOS field
-// has no time zone, and every reader takes it as local time.
-std::uint32_t dosStampOf(const yvplatform::FILETIME& utc) {
-  yvplatform::FILETIME local;
-  yvplatform::SYSTEMTIME st;
-  if (!yvplatform::fileTimeToLocalFileTime(utc, &local) || !yvplatform::fileTimeToSystemTime(local, &st)) {
-    st = yvplatform::SYSTEMTIME{};
-    st.wYear = 1980, st.wMonth = 1, st.wDay = 1;
-  }
-  WORD date = 0, time = 0;
-  yvplatform::toDosDateTime(st, &date, &time);
-  return static_cast<std::uint32_t>(date) << 16 | time;
-}
 
 bool storedExtension(const std::string& name) {
   static constexpr const char* kStored[] = {".z", ".zip", ".zoo", ".arc", ".lzh", ".arj", ".gz", ".tgz"};
@@ -94,20 +28,22 @@ bool storedExtension(const std::string& name) {
   return false;
 }
 
-// An MZ header whose new-header offset leads to an MZ, NE, LE or PE signature.
-bool isWindowsExecutable(const FileHandle& file, std::uint64_t size) {
-  unsigned char b[4];
-  auto readAt = [&](std::uint64_t at, std::size_t n) {
-    std::size_t got = 0;
-    return file.readAt(at, b, n, &got) && got == n;
-  };
-  if (size <= 40 || !readAt(0, 2) || get16(b) != 0x5A4D || !readAt(60, 4)) return false;
-  const std::uint64_t at = get32(b);
-  if (at + 52 >= size || !readAt(at, 4)) return false;
-  const std::uint32_t sig = get32(b);
-  return sig == 0x5A4D || sig == 0x454E || sig == 0x454C || sig == 0x4550;
+// The stored name: "/" separators, a folder's trailing "/"; refused when it does not fit
+// the record rather than cut (its UTF-8 bytes are never fewer than its UTF-16 units).
+ZipResult storedName(const wchar_t* name, bool folder, std::string* out) {
+  if (name == nullptr || name[0] == L'\0') return ZR_ARGS;
+  std::wstring wide(name);
+  std::replace(wide.begin(), wide.end(), L'\\', L'/');
+  std::string utf8 = yvplatform::toUtf8(wide);
+  if (folder && utf8.back() != '/') utf8.push_back('/');
+  if (utf8.size() > kMaxNameBytes) return ZR_ARGS;
+  *out = std::move(utf8);
+  return ZR_OK;
 }
 
+// Writes an archive in one pass: each entry's local header, its content (stored or
+// deflated, optionally encrypted), then its final sizes (in the rewritten local header
+// where the output can seek, else in a data descriptor); the directory at the end.
 class ZipArchiveWriter {
  public:
   ZipArchiveWriter() : buffer_(kBufferSize), outBuffer_(kBufferSize) {}
@@ -122,293 +58,142 @@ class ZipArchiveWriter {
   ZipResult close();
 
  private:
-  // Output: every byte of the archive passes here. A failure records the writer's error.
-  bool output(const unsigned char* data, std::size_t n);
-  bool seekOutput(std::uint64_t position);  // position within the archive
-  void record(ZipResult r) {
-    if (error_ == ZR_OK) error_ = r;
-  }
-  std::uint64_t archivePosition() const { return startOffset_ + written_; }
-
-  ZipResult openSource(const void* source, std::uint32_t length, ZipSourceKind kind);
-  ZipResult readFileInformation(const yvplatform::FileInfo& info);
-  void useCurrentTime();
-  bool readInput(unsigned char* data, std::size_t n, std::size_t* got);
-  bool writeLocalHeader(const EntryRecord& r);
+  void describeEntry(bool encrypted, EntryRecord* rec) const;
+  bool writeContent(unsigned char* encryptionHeader, EntryRecord* rec);
+  bool prepareDeflate();
   bool writeStored(std::uint64_t* dataBytes);
   bool writeDeflated(std::uint64_t* dataBytes);
-  bool writeCentralHeader(const EntryRecord& r);
-  void closeInput() { in_ = Input{}; }
+  bool finishEntry(bool encrypted, std::uint32_t headerCompressedSize, EntryRecord* rec);
 
   std::string password_;  // empty: no encryption
-  FileHandle* out_ = nullptr;
-  std::unique_ptr<FileHandle> ownedOut_;
-  std::unique_ptr<yvplatform::FileMapping> mapping_;
-  std::uint64_t startOffset_ = 0;
-  ZipResult error_ = ZR_OK;
-  std::uint64_t written_ = 0;   // the archive's length so far: the furthest byte written
-  std::uint64_t position_ = 0;  // where the next output byte goes, within the archive
-  bool canSeek_ = false;
-  unsigned char* memory_ = nullptr;
-  std::uint64_t memorySize_ = 0;
+  ZipSink sink_;
+  ZipRecordWriter records_{sink_};
+  ZipEntrySource source_;
+  std::vector<EntryRecord> entries_;
   bool ended_ = false;
   ZipResult endResult_ = ZR_OK;
-  bool encrypting_ = false;
-  ZipKeys keys_;
-  std::vector<unsigned char> encryptionBuffer_;
-  std::vector<EntryRecord> entries_;
   z_stream deflate_{};
   bool deflateReady_ = false;
-  Input in_;
   std::vector<unsigned char> buffer_;
   std::vector<unsigned char> outBuffer_;
 };
 
 ZipResult ZipArchiveWriter::create(void* target, std::uint32_t length, ZipSourceKind kind, const char* password) {
   if (password != nullptr) password_ = password;
-  switch (kind) {
-    case ZIP_HANDLE: {
-      auto* h = static_cast<FileHandle*>(target);
-      if (h == nullptr || !h->isOpen()) return ZR_ARGS;
-      out_ = h;
-      std::uint64_t pos = 0;
-      canSeek_ = h->position(&pos);
-      startOffset_ = canSeek_ ? pos : 0;
-      if (startOffset_ > kMaxArchiveOffset) return ZR_ARGS;  // no offset of the archive would fit
-      return ZR_OK;
-    }
-    case ZIP_FILENAME: {
-      const auto* name = static_cast<const wchar_t*>(target);
-      if (name == nullptr) return ZR_ARGS;
-      ownedOut_ = FileHandle::create(yvplatform::toUtf8(name));
-      if (!ownedOut_) return ZR_NOFILE;
-      out_ = ownedOut_.get();
-      canSeek_ = true;
-      startOffset_ = 0;
-      return ZR_OK;
-    }
-    case ZIP_MEMORY:
-      if (length == 0) return ZR_MEMSIZE;
-      if (target != nullptr) {
-        memory_ = static_cast<unsigned char*>(target);
-      } else {
-        mapping_ = yvplatform::FileMapping::anonymous(length);
-        if (!mapping_) return ZR_NOALLOC;
-        memory_ = mapping_->writableData();
-      }
-      memorySize_ = length;
-      canSeek_ = true;
-      return ZR_OK;
-    default:
-      return ZR_ARGS;
-  }
+  if (!password_.empty()) sink_.prepareEncryption();
+  return sink_.open(target, length, kind);
 }
 
-bool ZipArchiveWriter::output(const unsigned char* data, std::size_t n) {
-  if (n == 0) return true;
-  if (startOffset_ + position_ + n > kMaxArchiveOffset + 1) {  // no ZIP64: the archive stays below 4 GiB
-    record(ZR_WRITE);
-    return false;
-  }
-  if (encrypting_) {
-    if (encryptionBuffer_.size() < n) encryptionBuffer_.resize(2 * n);
-    for (std::size_t i = 0; i < n; ++i) encryptionBuffer_[i] = keys_.encrypt(data[i]);
-    data = encryptionBuffer_.data();
-  }
-  if (memory_ != nullptr) {
-    if (position_ + n > memorySize_) {
-      record(ZR_MEMSIZE);
-      return false;
-    }
-    std::memcpy(memory_ + position_, data, n);
-  } else if (out_ == nullptr) {
-    record(ZR_NOTINITED);
-    return false;
-  } else if (!out_->write(data, n)) {
-    record(ZR_WRITE);
-    return false;
-  }
-  position_ += n;
-  written_ = std::max(written_, position_);
-  return true;
-}
+ZipResult ZipArchiveWriter::add(const wchar_t* name, const void* source, std::uint32_t length, ZipSourceKind kind) {
+  if (sink_.error() != ZR_OK) return ZR_FAILED;
+  if (ended_) return ZR_ENDED;
+  const bool folder = kind == ZIP_FOLDER;
+  EntryRecord rec;
+  ZipResult r = storedName(name, folder, &rec.name);
+  if (r != ZR_OK) return r;
+  if (entries_.size() >= kMaxEntries) return ZR_WRITE;  // the end record counts 16 bits
+  rec.method = (folder || storedExtension(rec.name)) ? kMethodStored : kMethodDeflated;
+  // What the entry needs is allocated before its first byte is written, so that running
+  // out of memory leaves no trace.
+  if (entries_.size() == entries_.capacity()) entries_.reserve(std::max<std::size_t>(16, 2 * entries_.size()));
+  if (rec.method == kMethodDeflated && !prepareDeflate()) return ZR_NOALLOC;
 
-bool ZipArchiveWriter::seekOutput(std::uint64_t position) {
-  if (!canSeek_) {
-    record(ZR_SEEK);
-    return false;
+  // Refusals up to here leave no trace.
+  const bool encrypted = !password_.empty() && !folder;
+  unsigned char encryptionHeader[kEncryptionHeaderSize];
+  r = source_.open(source, length, kind);
+  if (r == ZR_OK && encrypted && !yvplatform::randomBytes(encryptionHeader, kEncryptionHeaderSize - 1))
+    r = ZR_NOTINITED;
+  if (r != ZR_OK) {
+    source_.close();
+    return r;
   }
-  if (memory_ != nullptr) {
-    if (position > memorySize_) {
-      record(ZR_MEMSIZE);
-      return false;
-    }
-    position_ = position;
-    return true;
-  }
-  if (out_ == nullptr || !out_->seek(static_cast<std::int64_t>(startOffset_ + position), FileHandle::Whence::Begin)) {
-    record(ZR_SEEK);
-    return false;
-  }
-  position_ = position;
-  return true;
-}
+  describeEntry(encrypted, &rec);
+  const std::uint32_t headerCompressedSize = rec.compressedSize;
 
-void ZipArchiveWriter::useCurrentTime() {
-  const yvplatform::FILETIME now = yvplatform::currentFileTime();
-  in_.atime = in_.mtime = in_.ctime = unixSeconds32(now);
-  in_.dosStamp = dosStampOf(now);
-}
-
-ZipResult ZipArchiveWriter::readFileInformation(const yvplatform::FileInfo& info) {
-  const std::uint64_t size = info.size;
-  std::uint32_t mode = (info.attributes & kZipAttrFolder) ? 0x4000 : 0x8000;
-  mode |= 0x0100;
-  if ((info.attributes & kZipAttrReadOnly) == 0) mode |= 0x0080;
-  if (isWindowsExecutable(*in_.handle, size)) mode |= 0x0040;  // keeps its owner-execute bit
-  in_.attributes = mode << 16 | (info.attributes & kDosAttributeBits);
-  if (size > kMaxEntrySize) return ZR_WRITE;  // does not fit an entry without ZIP64
-  in_.declaredSize = static_cast<std::uint32_t>(size);
-  in_.atime = unixSeconds32(info.lastAccessTime);
-  in_.mtime = unixSeconds32(info.lastWriteTime);
-  in_.ctime = unixSeconds32(info.creationTime);
-  in_.dosStamp = dosStampOf(info.lastWriteTime);
+  // From the local header on, any failure leaves bytes in the output: it poisons the writer.
+  bool ok = records_.localHeader(rec) && writeContent(encrypted ? encryptionHeader : nullptr, &rec);
+  source_.close();
+  ok = ok && finishEntry(encrypted, headerCompressedSize, &rec);
+  if (!ok) sink_.fail(ZR_WRITE);
+  if (sink_.error() != ZR_OK) return sink_.error();
+  entries_.push_back(std::move(rec));
   return ZR_OK;
 }
 
-ZipResult ZipArchiveWriter::openSource(const void* source, std::uint32_t length, ZipSourceKind kind) {
-  in_ = Input{};
-  switch (kind) {
-    case ZIP_FILENAME: {
-      const auto* path = static_cast<const wchar_t*>(source);
-      if (path == nullptr) return ZR_ARGS;
-      in_.owned = FileHandle::openForRead(yvplatform::toUtf8(path));
-      if (!in_.owned) return ZR_NOFILE;
-      in_.handle = in_.owned.get();
-      length = 0;
-      [[fallthrough]];
+// The record as the local header first gives it: sizes known beforehand, a data
+// descriptor announced until the header can be rewritten.
+void ZipArchiveWriter::describeEntry(bool encrypted, EntryRecord* rec) const {
+  const SourceInfo& in = source_.info();
+  const std::uint32_t headerLength = encrypted ? kEncryptionHeaderSize : 0;
+  rec->flags = rec->localFlags = encrypted ? (kFlagEncrypted | kFlagDescriptor) : kFlagDescriptor;
+  rec->dosStamp = in.dosStamp;
+  const bool sizeKnown = in.declaredSize != kAllOnesSize;
+  // An unknown size is written as 0 rather than all ones, which readers take for a ZIP64 mark.
+  rec->compressedSize = (rec->method == kMethodStored && sizeKnown) ? in.declaredSize + headerLength : 0;
+  rec->uncompressedSize = sizeKnown ? in.declaredSize : 0;
+  rec->externalAttributes = in.attributes;
+  rec->localHeaderOffset = static_cast<std::uint32_t>(sink_.nextOffset());
+  rec->mtime = in.mtime;
+  rec->atime = in.atime;
+  rec->ctime = in.ctime;
+}
+
+// The encryption header (when given) and the content; fills in the CRC and the sizes.
+bool ZipArchiveWriter::writeContent(unsigned char* encryptionHeader, EntryRecord* rec) {
+  std::uint32_t headerLength = 0;
+  if (encryptionHeader != nullptr) {
+    // Check byte: high byte of the DOS time, as data descriptors are always used.
+    encryptionHeader[kEncryptionHeaderSize - 1] = static_cast<unsigned char>((rec->dosStamp >> 8) & 0xFF);
+    sink_.startEncryption(password_);
+    headerLength = kEncryptionHeaderSize;
+    if (!sink_.write(encryptionHeader, kEncryptionHeaderSize)) {
+      sink_.stopEncryption();
+      return false;
     }
-    case ZIP_HANDLE: {
-      if (in_.handle == nullptr) in_.handle = static_cast<FileHandle*>(const_cast<void*>(source));
-      if (in_.handle == nullptr || !in_.handle->isOpen()) return ZR_ARGS;
-      yvplatform::FileInfo info;
-      if (!in_.handle->info(&info)) return ZR_ARGS;
-      if (info.isRegular && in_.handle->isSeekable()) {
-        const ZipResult r = readFileInformation(info);
-        if (r != ZR_OK) return r;
-        if (!in_.handle->seek(0, FileHandle::Whence::Begin)) return ZR_NOFILE;
-      } else if (S_ISFIFO(info.mode) || S_ISSOCK(info.mode)) {
-        in_.attributes = kUnseekableAttributes;
-        in_.declaredSize = length == 0 ? kUnknownSize : length;
-        if (in_.declaredSize != kUnknownSize && in_.declaredSize > kMaxEntrySize) return ZR_WRITE;
-        useCurrentTime();
-      } else {
-        return ZR_ARGS;  // folders and devices are no sources
-      }
-      return ZR_OK;
+  }
+  std::uint64_t dataBytes = 0;
+  bool ok = true;
+  if (!source_.isFolder()) {
+    if (rec->method == kMethodStored) {
+      ok = writeStored(&dataBytes);
+    } else {
+      ok = writeDeflated(&dataBytes);
+      if (ok) rec->flags |= kFlagMaximum;
     }
-    case ZIP_MEMORY:
-      if (source == nullptr || length == 0) return ZR_ARGS;
-      if (length > kMaxEntrySize) return ZR_WRITE;
-      in_.memory = static_cast<const unsigned char*>(source);
-      in_.memoryLength = length;
-      in_.attributes = kUnseekableAttributes;
-      in_.declaredSize = length;
-      useCurrentTime();
-      return ZR_OK;
-    case ZIP_FOLDER:
-      in_.attributes = kFolderAttributes;
-      in_.declaredSize = 0;
-      useCurrentTime();
-      return ZR_OK;
-    default:
-      return ZR_ARGS;
   }
-}
-
-bool ZipArchiveWriter::readInput(unsigned char* data, std::size_t n, std::size_t* got) {
-  *got = 0;
-  if (in_.memory != nullptr) {
-    const std::uint64_t left = in_.memoryLength - in_.memoryPosition;
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, n));
-    std::memcpy(data, in_.memory + in_.memoryPosition, take);
-    in_.memoryPosition += take;
-    *got = take;
-  } else if (in_.handle != nullptr) {
-    if (!in_.handle->read(data, n, got)) return false;
-  }
-  in_.crc = static_cast<std::uint32_t>(crc32(in_.crc, data, static_cast<uInt>(*got)));
-  in_.bytesRead += *got;
-  return in_.bytesRead <= kMaxEntrySize;  // larger content does not fit an entry
-}
-
-// The fields the local and the central header share, from version needed to the extra
-// field's length; then the name at nameAt and the extended timestamp after it: all three
-// times in the local header, the modification time alone in the central one.
-void putEntryFields(unsigned char* p, unsigned char* nameAt, std::uint16_t flags, const EntryRecord& r, bool central) {
-  const std::size_t extraSize = central ? kCentralExtraSize : kLocalExtraSize;
-  put16(p, kVersionNeeded);
-  put16(p + 2, flags);
-  put16(p + 4, r.method);
-  put32(p + 6, r.dosStamp);
-  put32(p + 10, r.crc);
-  put32(p + 14, r.compressedSize);
-  put32(p + 18, r.uncompressedSize);
-  put16(p + 22, static_cast<std::uint16_t>(r.name.size()));
-  put16(p + 24, static_cast<std::uint16_t>(extraSize));
-  std::memcpy(nameAt, r.name.data(), r.name.size());
-  unsigned char* x = nameAt + r.name.size();
-  put16(x, kExtendedTimestampId);
-  put16(x + 2, static_cast<std::uint16_t>(extraSize - 4));
-  x[4] = 7;  // the flags name all three times, also where only the first follows
-  put32(x + 5, static_cast<std::uint32_t>(r.mtime));
-  if (central) return;
-  put32(x + 9, static_cast<std::uint32_t>(r.atime));
-  put32(x + 13, static_cast<std::uint32_t>(r.ctime));
-}
-
-bool ZipArchiveWriter::writeLocalHeader(const EntryRecord& r) {
-  unsigned char h[kLocalHeaderSize + kMaxNameBytes + kLocalExtraSize];
-  put32(h, kLocalHeaderSignature);
-  putEntryFields(h + 4, h + kLocalHeaderSize, r.localFlags, r, false);
-  return output(h, kLocalHeaderSize + r.name.size() + kLocalExtraSize);
-}
-
-bool ZipArchiveWriter::writeCentralHeader(const EntryRecord& r) {
-  unsigned char h[kCentralHeaderSize + kMaxNameBytes + kCentralExtraSize];
-  put32(h, kCentralHeaderSignature);
-  put16(h + 4, kVersionMadeBy);
-  putEntryFields(h + 6, h + kCentralHeaderSize, r.flags, r, true);
-  put16(h + 32, 0);  // comment
-  put16(h + 34, 0);  // disk
-  put16(h + 36, 0);  // internal attributes
-  put32(h + 38, r.externalAttributes);
-  put32(h + 42, r.localHeaderOffset);
-  return output(h, kCentralHeaderSize + r.name.size() + kCentralExtraSize);
+  sink_.stopEncryption();
+  const std::uint64_t bytesRead = source_.bytesRead();
+  if (!ok || dataBytes + headerLength > kMaxEntrySize || bytesRead > kMaxEntrySize) return false;
+  rec->crc = source_.crc();
+  rec->compressedSize = static_cast<std::uint32_t>(dataBytes + headerLength);
+  rec->uncompressedSize = static_cast<std::uint32_t>(bytesRead);
+  return true;
 }
 
 bool ZipArchiveWriter::writeStored(std::uint64_t* dataBytes) {
   while (true) {
     std::size_t got = 0;
-    if (!readInput(buffer_.data(), kBufferSize, &got)) return false;
+    if (!source_.read(buffer_.data(), kBufferSize, &got)) return false;
     if (got == 0) return true;
-    if (!output(buffer_.data(), got)) return false;
+    if (!sink_.write(buffer_.data(), got)) return false;
     *dataBytes += got;
     if (got < kBufferSize) return true;
   }
 }
 
+// A deflate stream at level 8, made once and reset for each entry.
+bool ZipArchiveWriter::prepareDeflate() {
+  if (deflateReady_) return deflateReset(&deflate_) == Z_OK;
+  deflateReady_ = deflateInit2(&deflate_, 8, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  return deflateReady_;
+}
+
 bool ZipArchiveWriter::writeDeflated(std::uint64_t* dataBytes) {
-  if (!deflateReady_) {
-    if (deflateInit2(&deflate_, 8, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-    deflateReady_ = true;
-  } else if (deflateReset(&deflate_) != Z_OK) {
-    return false;
-  }
   int flush = Z_NO_FLUSH;
   do {
     std::size_t got = 0;
-    if (!readInput(buffer_.data(), kBufferSize, &got)) return false;
+    if (!source_.read(buffer_.data(), kBufferSize, &got)) return false;
     flush = got < kBufferSize ? Z_FINISH : Z_NO_FLUSH;
     deflate_.next_in = buffer_.data();
     deflate_.avail_in = static_cast<uInt>(got);
@@ -418,7 +203,7 @@ bool ZipArchiveWriter::writeDeflated(std::uint64_t* dataBytes) {
       const int ret = deflate(&deflate_, flush);
       if (ret == Z_STREAM_ERROR) return false;
       const std::size_t have = kBufferSize - deflate_.avail_out;
-      if (!output(outBuffer_.data(), have)) return false;
+      if (!sink_.write(outBuffer_.data(), have)) return false;
       *dataBytes += have;
       if (*dataBytes + kEncryptionHeaderSize > kMaxEntrySize) return false;
     } while (deflate_.avail_out == 0);
@@ -426,181 +211,54 @@ bool ZipArchiveWriter::writeDeflated(std::uint64_t* dataBytes) {
   return true;
 }
 
-ZipResult ZipArchiveWriter::add(const wchar_t* name, const void* source, std::uint32_t length, ZipSourceKind kind) {
-  if (error_ != ZR_OK) return ZR_FAILED;
-  if (ended_) return ZR_ENDED;
-  if (name == nullptr || name[0] == L'\0') return ZR_ARGS;
-  const bool folder = kind == ZIP_FOLDER;
-  const bool encrypted = !password_.empty() && !folder;
-  const std::uint32_t headerLength = encrypted ? kEncryptionHeaderSize : 0;
-
-  // The stored name: "/" separators, a folder's trailing "/"; refused when it does not
-  // fit the record rather than cut (its UTF-8 bytes are never fewer than its UTF-16 units).
-  std::wstring wide(name);
-  std::replace(wide.begin(), wide.end(), L'\\', L'/');
-  std::string utf8 = yvplatform::toUtf8(wide);
-  if (folder && utf8.back() != '/') utf8.push_back('/');
-  if (utf8.size() > kMaxNameBytes) return ZR_ARGS;
-  const std::uint16_t method = (folder || storedExtension(utf8)) ? 0 : 8;
-  if (entries_.size() >= kMaxEntries) return ZR_WRITE;  // the end record counts 16 bits
-
-  ZipResult r = openSource(source, length, kind);
-  if (r != ZR_OK) {
-    closeInput();
-    return r;
+// The final sizes: the local header rewritten where the output can seek (and the entry is
+// not encrypted, whose check byte was taken from the time), else a data descriptor.
+bool ZipArchiveWriter::finishEntry(bool encrypted, std::uint32_t headerCompressedSize, EntryRecord* rec) {
+  if (sink_.canSeek() && !encrypted) {
+    rec->flags &= static_cast<std::uint16_t>(~kFlagDescriptor);
+    rec->localFlags = rec->flags;
+    return records_.rewriteLocalHeader(*rec);
   }
-  unsigned char encryptionHeader[kEncryptionHeaderSize];
-  if (encrypted && !yvplatform::randomBytes(encryptionHeader, kEncryptionHeaderSize - 1)) {
-    closeInput();
-    return ZR_NOTINITED;
+  // A stored entry's data must be found without its sizes: the header's must be right.
+  if (rec->method == kMethodStored && rec->compressedSize != headerCompressedSize) {
+    sink_.fail(ZR_NOCHANGE);
+    return false;
   }
-
-  EntryRecord rec;
-  rec.flags = rec.localFlags = encrypted ? (kFlagEncrypted | kFlagDescriptor) : kFlagDescriptor;
-  rec.method = method;
-  rec.dosStamp = in_.dosStamp;
-  const bool sizeKnown = in_.declaredSize != kUnknownSize;
-  // An unknown size is written as 0 rather than 0xFFFFFFFF, which readers take for a ZIP64 mark.
-  rec.compressedSize = (method == 0 && sizeKnown) ? in_.declaredSize + headerLength : 0;
-  rec.uncompressedSize = sizeKnown ? in_.declaredSize : 0;
-  rec.externalAttributes = in_.attributes;
-  rec.localHeaderOffset = static_cast<std::uint32_t>(archivePosition());
-  rec.mtime = in_.mtime;
-  rec.atime = in_.atime;
-  rec.ctime = in_.ctime;
-  rec.name = std::move(utf8);
-  const std::uint32_t headerCompressedSize = rec.compressedSize;
-
-  // From the local header on, any failure leaves bytes in the output: it poisons the writer.
-  if (!writeLocalHeader(rec)) {
-    closeInput();
-    record(ZR_WRITE);
-    return error_;
-  }
-
-  if (encrypted) {
-    keys_.init(password_.c_str());
-    // Check byte: high byte of the DOS time, as data descriptors are always used.
-    encryptionHeader[11] = static_cast<unsigned char>((rec.dosStamp >> 8) & 0xFF);
-    encrypting_ = true;
-    const bool ok = output(encryptionHeader, kEncryptionHeaderSize);
-    encrypting_ = false;
-    if (!ok) {
-      closeInput();
-      return error_;
-    }
-  }
-
-  std::uint64_t dataBytes = 0;
-  bool ok = true;
-  if (!folder) {
-    encrypting_ = encrypted;
-    if (method == 0) {
-      ok = writeStored(&dataBytes);
-    } else {
-      ok = writeDeflated(&dataBytes);
-      if (ok) rec.flags |= kFlagMaximum;
-    }
-    encrypting_ = false;
-  }
-  const std::uint64_t bytesRead = in_.bytesRead;
-  const std::uint32_t crc = in_.crc;
-  closeInput();
-  if (!ok || dataBytes + headerLength > kMaxEntrySize || bytesRead > kMaxEntrySize) {
-    record(ZR_WRITE);
-    return error_;
-  }
-
-  rec.crc = crc;
-  rec.compressedSize = static_cast<std::uint32_t>(dataBytes + headerLength);
-  rec.uncompressedSize = static_cast<std::uint32_t>(bytesRead);
-  const bool headerSizeRight = rec.compressedSize == headerCompressedSize;
-
-  if (canSeek_ && !encrypted) {
-    rec.flags &= static_cast<std::uint16_t>(~kFlagDescriptor);
-    rec.localFlags = rec.flags;
-    if (!seekOutput(rec.localHeaderOffset - startOffset_)) return error_;
-    if (!writeLocalHeader(rec)) {
-      record(ZR_WRITE);
-      return error_;
-    }
-    if (!seekOutput(written_)) return error_;
-  } else {
-    if (method == 0 && !headerSizeRight) {
-      record(ZR_NOCHANGE);
-      return error_;
-    }
-    unsigned char d[kDataDescriptorSize];
-    put32(d, kDataDescriptorSignature);
-    put32(d + 4, rec.crc);
-    put32(d + 8, rec.compressedSize);
-    put32(d + 12, rec.uncompressedSize);
-    if (!output(d, kDataDescriptorSize)) {
-      record(ZR_WRITE);
-      return error_;
-    }
-    rec.flags = rec.localFlags;
-  }
-  if (error_ != ZR_OK) return error_;
-  entries_.push_back(std::move(rec));
-  return ZR_OK;
+  rec->flags = rec->localFlags;
+  return records_.dataDescriptor(*rec);
 }
 
 ZipResult ZipArchiveWriter::end() {
   if (ended_) return endResult_;
   ended_ = true;
   // A writer that failed has no consistent archive to finish.
-  if (error_ != ZR_OK) {
-    endResult_ = error_;
+  if (sink_.error() != ZR_OK) {
+    endResult_ = sink_.error();
     entries_.clear();
     return endResult_;
   }
-  const std::uint64_t directoryOffset = archivePosition();
-  bool ok = true;
-  for (const EntryRecord& r : entries_) {
-    if (!writeCentralHeader(r)) {
-      ok = false;
-      break;
-    }
-  }
-  const std::uint64_t directorySize = archivePosition() - directoryOffset;
-  if (ok) {
-    unsigned char e[kEndRecordSize];
-    put32(e, kEndRecordSignature);
-    put16(e + 4, 0);
-    put16(e + 6, 0);
-    put16(e + 8, static_cast<std::uint16_t>(entries_.size()));
-    put16(e + 10, static_cast<std::uint16_t>(entries_.size()));
-    put32(e + 12, static_cast<std::uint32_t>(directorySize));
-    put32(e + 16, static_cast<std::uint32_t>(directoryOffset));
-    put16(e + 20, 0);
-    ok = output(e, kEndRecordSize);
-  }
+  const bool ok = records_.directory(entries_);
   entries_.clear();
-  if (!ok) record(ZR_WRITE);
-  endResult_ = ok ? ZR_OK : error_;
+  if (!ok) sink_.fail(ZR_WRITE);
+  endResult_ = ok ? ZR_OK : sink_.error();
   return endResult_;
 }
 
 ZipResult ZipArchiveWriter::getMemory(void** block, std::uint32_t* length) {
   const ZipResult r = end();
-  if (memory_ == nullptr) {
+  if (sink_.memory() == nullptr) {
     if (block) *block = nullptr;
     if (length) *length = 0;
     return ZR_NOTMMAP;
   }
-  if (block) *block = memory_;
-  if (length) *length = static_cast<std::uint32_t>(written_);
+  if (block) *block = sink_.memory();
+  if (length) *length = static_cast<std::uint32_t>(sink_.length());
   return r;
 }
 
 ZipResult ZipArchiveWriter::close() {
   ZipResult r = end();
-  mapping_.reset();
-  memory_ = nullptr;
-  if (ownedOut_ && !ownedOut_->close() && r == ZR_OK) r = ZR_WRITE;
-  ownedOut_.reset();
-  out_ = nullptr;
+  if (!sink_.close() && r == ZR_OK) r = ZR_WRITE;
   return r;
 }
 
@@ -621,24 +279,30 @@ ZipResult finish(ZipResult r) {
   return r;
 }
 
+// Runs body on the handle's writer, guarded; the result becomes the last writer result.
+template <typename Body>
+ZipResult onWriter(ZipArchiveHandle* handle, Body body) {
+  ZipResult r = ZR_OK;
+  ZipArchiveWriter* w = writerOf(handle, &r);
+  if (w != nullptr) r = guarded([&] { return body(*w); });
+  return finish(r);
+}
+
 }  // namespace
 
 namespace writer {
 
 ZipArchiveHandle* createArchiveFrom(void* target, std::uint32_t length, ZipSourceKind kind, const char* password) {
-  auto* w = new (std::nothrow) ZipArchiveWriter();
-  if (w == nullptr) {
-    setWriterResult(ZR_NOALLOC);
-    return nullptr;
-  }
-  ZipResult r = w->create(target, length, kind, password);
   ZipArchiveHandle* handle = nullptr;
-  if (r == ZR_OK) {
-    handle = new (std::nothrow) ZipArchiveHandle{kZipWriterHandle, w};
-    if (handle == nullptr) r = ZR_NOALLOC;
-  }
-  if (r != ZR_OK) delete w;  // no close: that would end an archive on the target
-  setWriterResult(r);
+  finish(guarded([&] {
+    auto w = std::make_unique<ZipArchiveWriter>();
+    // On a refusal the writer goes without close: that would end an archive on the target.
+    const ZipResult r = w->create(target, length, kind, password);
+    if (r != ZR_OK) return r;
+    handle = new ZipArchiveHandle{kZipWriterHandle, w.get()};
+    w.release();
+    return ZR_OK;
+  }));
   return handle;
 }
 
@@ -648,10 +312,7 @@ ZipArchiveHandle* createArchive(const wchar_t* fileName, const char* password) {
 
 ZipResult addEntry(ZipArchiveHandle* handle, const wchar_t* name, const void* source, std::uint32_t length,
                    ZipSourceKind kind) {
-  ZipResult r = ZR_OK;
-  ZipArchiveWriter* w = writerOf(handle, &r);
-  if (w == nullptr) return finish(r);
-  return finish(w->add(name, source, length, kind));
+  return onWriter(handle, [&](ZipArchiveWriter& w) { return w.add(name, source, length, kind); });
 }
 
 ZipResult addFile(ZipArchiveHandle* handle, const wchar_t* name, const wchar_t* sourcePath) {
@@ -675,24 +336,18 @@ ZipResult addHandle(ZipArchiveHandle* handle, const wchar_t* name, HANDLE source
 }
 
 ZipResult getMemory(ZipArchiveHandle* handle, void** block, std::uint32_t* length) {
-  ZipResult r = ZR_OK;
-  ZipArchiveWriter* w = writerOf(handle, &r);
-  if (w == nullptr) {
-    if (block) *block = nullptr;
-    if (length) *length = 0;
-    return finish(r);
-  }
-  return finish(w->getMemory(block, length));
+  if (block) *block = nullptr;
+  if (length) *length = 0;
+  return onWriter(handle, [&](ZipArchiveWriter& w) { return w.getMemory(block, length); });
 }
 
 ZipResult closeArchive(ZipArchiveHandle* handle) {
-  ZipResult r = ZR_OK;
-  ZipArchiveWriter* w = writerOf(handle, &r);
-  if (w == nullptr) return finish(r);
-  r = w->close();
-  delete w;
-  delete handle;
-  return finish(r);
+  return onWriter(handle, [&](ZipArchiveWriter& w) {
+    const ZipResult r = w.close();
+    delete &w;
+    delete handle;
+    return r;
+  });
 }
 
 bool isWriterHandle(const ZipArchiveHandle* handle) { return handle != nullptr && handle->kind == kZipWriterHandle; }

@@ -31,11 +31,19 @@ std::uint16_t PackedNormal::pack(const Vec3d<double>& v) noexcept {
   if (!(x >= 0)) { bits |= 0x8000; x = std::fabs(x); }
   if (!(y >= 0)) { bits |= 0x4000; y = std::fabs(y); }
   if (!(z >= 0)) { bits |= 0x2000; z = std::fabs(z); }
+  // The zero vector and non-finite components have no direction.
+  const double largest = std::fmax(x, std::fmax(y, z));
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || largest == 0) return 0;
+  // A power of two brings the largest component into [0.5, 1), so that neither the sum
+  // overflows nor 126 / sum. It is exact: every vector that scaled before gets the same code.
+  int exponent = 0;
+  std::frexp(largest, &exponent);
+  x = std::ldexp(x, -exponent);
+  y = std::ldexp(y, -exponent);
+  z = std::ldexp(z, -exponent);
   const double s = 126.0 / ((y + x) + z);
   const double sx = x * s;
   const double sy = y * s;
-  // The zero vector, subnormal vectors and non-finite components cannot be scaled.
-  if (!std::isfinite(s) || !std::isfinite(sx) || !std::isfinite(sy)) return 0;
   int fx = static_cast<int>(sx < 126.0 ? sx : 126.0);
   int fy = static_cast<int>(sy < 126.0 ? sy : 126.0);
   if (fx >= 64) {

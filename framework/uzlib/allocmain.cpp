@@ -45,14 +45,14 @@ void ModelContext::ModelLock::lockWrite(DWORD self) {
     ++writeDepth;
     return;
   }
-  changed.wait(lock, [&] { return writer == 0 && othersReading(readers, self) == 0; });
+  await(lock, [&] { return writer == 0 && othersReading(readers, self) == 0; });
   writer = self;
   writeDepth = 1;
 }
 
 void ModelContext::ModelLock::lockRead(DWORD self) {
   std::unique_lock<std::mutex> lock(mutex);
-  changed.wait(lock, [&] { return writer == 0 || writer == self; });
+  await(lock, [&] { return writer == 0 || writer == self; });
   ++readers[self];
 }
 
@@ -124,13 +124,13 @@ void ModelContext::ModelLock::restore(DWORD self, Holds holds) {
     if (writer == self) {
       writeDepth += holds.writes;
     } else {
-      changed.wait(lock, [&] { return writer == 0 && othersReading(readers, self) == 0; });
+      await(lock, [&] { return writer == 0 && othersReading(readers, self) == 0; });
       writer = self;
       writeDepth = holds.writes;
     }
   }
   if (holds.reads > 0) {
-    changed.wait(lock, [&] { return writer == 0 || writer == self; });
+    await(lock, [&] { return writer == 0 || writer == self; });
     readers[self] += holds.reads;
   }
 }

@@ -26,6 +26,15 @@ struct ModelContext::ModelLock {
   DWORD writer = 0;
   int writeDepth = 0;
   std::map<DWORD, int> readers;
+  int waiting = 0;  // threads blocked until they may take the lock
+
+  // Waits on `changed` until `ready`, counted in `waiting` meanwhile.
+  template <class Ready>
+  void await(std::unique_lock<std::mutex>& lock, Ready ready) {
+    ++waiting;
+    changed.wait(lock, ready);
+    --waiting;
+  }
 
   // Blocking, exclusive. A thread that reads may write once the other readers have left.
   void lockWrite(DWORD self);

@@ -4,6 +4,7 @@
 // application overrides only what it must.
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "platform/export.h"
@@ -75,6 +76,10 @@ class UZ_API AppInterface : public AttrContainer {
   // The host's clipping setting (bool): on, point collections keep to the enabled clipping
   // boxes of what the user looks at.
   static constexpr unsigned ClippingToken = 250;
+  // The application object's attributes belong to no model context, so no model lock
+  // covers them: whoever changes one holds this lock (re-entrant: an observer told of the
+  // change may change another).
+  std::recursive_mutex& attributeLock() const noexcept { return attributeLock_; }
 
   String getStatusText() const;
   bool isInitialised() const noexcept { return initialised_.load(std::memory_order_acquire); }
@@ -98,6 +103,7 @@ class UZ_API AppInterface : public AttrContainer {
  private:
   void lifecycle(LifecycleOp op) const;
 
+  mutable std::recursive_mutex attributeLock_;
   std::atomic<int> appType_{AppTypeNone};
   std::atomic<bool> initialised_{false};
   std::atomic<bool> timersRunning_{false};

@@ -186,6 +186,11 @@ const Uuid& AttrContainer::getUuid() {
   return uuid_;
 }
 
+void AttrContainer::setUuid(const Uuid& uuid) {
+  uuid_ = uuid;
+  hasUuid_ = true;
+}
+
 // ---- Class factory ----
 
 AttrContainer* AttrContainer::createByClassName(const String& className) {

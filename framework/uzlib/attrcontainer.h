@@ -96,6 +96,8 @@ class UZ_API AttrContainer : public Observer {
   virtual bool hasUuid() const;
   // The container's UUID, created on the first call.
   const Uuid& getUuid();
+  // Gives the container a UUID it had before (read back from a file).
+  void setUuid(const Uuid& uuid);
 
   // Copies a source's state to this container: the value of each class attribute that both
   // have under one name (through the attributes' assignment), a copy of each custom

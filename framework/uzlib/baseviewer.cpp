@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/sync.h"
+#include "uzlib/models.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
@@ -46,24 +46,27 @@ BaseViewer::~BaseViewer() = default;
 bool BaseViewer::addAppHandler(const SmartPtr<EventHandler>& handler) {
   if (!handler) return false;
   std::lock_guard<std::mutex> lock(handlerLock_);
-  if (std::find(handlers_.begin(), handlers_.end(), handler) != handlers_.end()) return false;
-  handlers_.push_back(handler);
+  if (std::any_of(handlers_.begin(), handlers_.end(), [&](const Registration& r) { return r.handler == handler; }))
+    return false;
+  handlers_.push_back({handler, std::make_shared<yvplatform::CallGate>()});
   return true;
 }
 
 bool BaseViewer::rmAppHandler(const SmartPtr<EventHandler>& handler) {
-  SmartPtr<EventHandler> removed;
+  Registration removed;
   {
-    std::unique_lock<std::mutex> lock(handlerLock_);
-    auto it = std::find(handlers_.begin(), handlers_.end(), handler);
+    std::lock_guard<std::mutex> lock(handlerLock_);
+    auto it = std::find_if(handlers_.begin(), handlers_.end(), [&](const Registration& r) { return r.handler == handler; });
     if (it == handlers_.end()) return false;
     removed = std::move(*it);
     handlers_.erase(it);
-    // Wait for deliveries on other threads, which may be calling it right now.
-    const DWORD self = yvplatform::GetCurrentThreadId();
-    deliveryDone_.wait(lock, [&] {
-      return std::all_of(delivering_.begin(), delivering_.end(), [&](DWORD t) { return t == self; });
-    });
+  }
+  // No new call of it starts; wait for those on other threads, which may run right now.
+  removed.calls->close();
+  if (!removed.calls->drain(HandlerWaitMilliseconds)) {
+    if (Models* models = Models::list)
+      models->appendLogMsgExt(L"Gave up waiting for an input handler after 10 s.", Models::kLogLevelInfo, "baseviewer",
+                              __LINE__, nullptr);
   }
   return true;  // the reference goes here, outside the lock
 }
@@ -75,31 +78,18 @@ std::size_t BaseViewer::appHandlerCount() const {
 
 template <class Call>
 bool BaseViewer::deliver(Call call) {
-  const DWORD self = yvplatform::GetCurrentThreadId();
-  std::vector<SmartPtr<EventHandler>> handlers;
+  std::vector<Registration> handlers;
   {
     std::lock_guard<std::mutex> lock(handlerLock_);
     handlers = handlers_;
-    delivering_.push_back(self);
   }
-  bool handled = false;
-  for (const auto& handler : handlers) {
-    {
-      // A handler removed meanwhile is not called any more.
-      std::lock_guard<std::mutex> lock(handlerLock_);
-      if (std::find(handlers_.begin(), handlers_.end(), handler) == handlers_.end()) continue;
-    }
-    if (call(*handler)) {
-      handled = true;
-      break;
-    }
+  for (const Registration& r : handlers) {
+    // A handler removed meanwhile is not called any more; the pass leaves also when the
+    // handler throws.
+    yvplatform::CallGate::Pass pass = r.calls->enter();
+    if (pass && call(*r.handler)) return true;
   }
-  {
-    std::lock_guard<std::mutex> lock(handlerLock_);
-    delivering_.erase(std::find(delivering_.begin(), delivering_.end(), self));
-    deliveryDone_.notify_all();
-  }
-  return handled;
+  return false;
 }
 
 bool BaseViewer::inputLButtonDown(unsigned f, POINT p) { return deliver([&](EventHandler& h) { return h.OnLButtonDown(f, p); }); }

@@ -2,11 +2,12 @@
 // Framework viewers: a window that shows the model, with its type and role, the input
 // handlers that applications register on it, and the process-wide list of open viewers
 // with the active lead viewer.
-#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/callgate.h"
 #include "platform/export.h"
 #include "platform/win32types.h"
 #include "yvbase/basenode.h"
@@ -61,9 +62,11 @@ class UZ_API BaseViewer : public BaseNode {
   BaseWindowDef::ViewerRole getViewerRole() const noexcept { return role_; }
 
   // Input handlers, called in registration order until one handles the input. Adding one
-  // twice does nothing. After rmAppHandler returns, the handler is not called again and no
-  // call of it runs any more on another thread (a call on the calling thread itself, which
-  // removes its own handler, is not waited for).
+  // twice does nothing. After rmAppHandler returns, the handler is not called again, and a
+  // call of it on another thread has ended or has run for HandlerWaitMilliseconds (then it
+  // is logged and left running; it holds the handler). A call on the calling thread
+  // itself, which removes its own handler, is not waited for.
+  static constexpr DWORD HandlerWaitMilliseconds = 10000;
   bool addAppHandler(const SmartPtr<EventHandler>& handler);
   bool rmAppHandler(const SmartPtr<EventHandler>& handler);
   std::size_t appHandlerCount() const;
@@ -93,16 +96,19 @@ class UZ_API BaseViewer : public BaseNode {
   static SmartPtr<BaseViewer> getActiveLeadViewer();
 
  private:
+  // A registered handler with the gate its calls pass: removal closes and drains it.
+  struct Registration {
+    SmartPtr<EventHandler> handler;
+    std::shared_ptr<yvplatform::CallGate> calls;
+  };
+
   template <class Call>
   bool deliver(Call call);
 
   BaseWindowDef::ViewerType type_;
   BaseWindowDef::ViewerRole role_;
   mutable std::mutex handlerLock_;
-  std::condition_variable deliveryDone_;
-  std::vector<SmartPtr<EventHandler>> handlers_;
-  // Threads delivering input right now (one entry per delivery in progress).
-  std::vector<DWORD> delivering_;
+  std::vector<Registration> handlers_;
 };
 
 }  // namespace uZv7m5p1i3199t0

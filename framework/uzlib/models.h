@@ -83,6 +83,9 @@ class UZ_API Models : public BaseNode {
     int line = 0;
     std::string function;
   };
+  // The level of the system's informational lines (hand-offs, waits given up, app code
+  // that threw).
+  static constexpr int kLogLevelInfo = 8;
   using LogSink = std::function<void(const LogLine&)>;
   using UsageSink = std::function<void(const std::string& name, const std::map<std::string, std::string>& fields)>;
 

@@ -82,6 +82,7 @@ class TreeWriter {
   void object(Object& o, std::vector<ScanOut>& scans) {
     mof_.startBlock(L"object");
     text(L"class", o.getClassType()->getNameString());
+    if (o.hasUuid()) text(L"uuid", o.getUuid().str());
     for (unsigned t = 0; t < o.getNumClassAttributes(); ++t)
       if (Attribute* a = o.getAttribute(t)) attribute(L"attribute", o.getAttrName(t), nullptr, *a);
     if (const CustomAttributeList* custom = o.getCustomAttributes())
@@ -208,6 +209,10 @@ class TreeReader {
       if (k == L"class") {
         const String cls = DataInFormat<String>(is_, ModelFormat::TEXT).get();
         if (cls != o.getClassType()->getNameString()) return failed("an object of class " + cls.stringUTF8() + " here");
+      } else if (k == L"uuid") {
+        Uuid uuid;
+        if (!Uuid::parse(DataInFormat<String>(is_, ModelFormat::TEXT).get(), uuid)) return failed("a damaged UUID");
+        o.setUuid(uuid);
       } else if (k == L"attribute" || k == L"custom") {
         if (!open() || !attribute(o, k == L"custom")) return failed("a damaged attribute");
       } else if (k == L"scan" && dynamic_cast<PtSetObject*>(&o)) {

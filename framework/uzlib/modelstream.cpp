@@ -1,5 +1,6 @@
 #include "uzlib/modelstream.h"
 
+#include <atomic>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -34,13 +35,28 @@ bool skipWhite(std::istream& is) {
 
 int peekChar(std::istream& is) { return is.rdbuf() ? is.rdbuf()->sgetc() : Traits::eof(); }
 
-// The keyword reader or writer of a stream, made on first use.
+// A stream's serial number, kept in the stream's own word storage: a stream built later (at
+// any address) starts with 0 there and is given the next number.
+long streamSerial(std::ios_base& stream) {
+  static const int slot = std::ios_base::xalloc();
+  static std::atomic<long> next{0};
+  long& serial = stream.iword(slot);
+  if (serial == 0) serial = next.fetch_add(1, std::memory_order_relaxed) + 1;
+  return serial;
+}
+
+// The keyword reader or writer of a stream, made on first use. An entry at the stream's
+// address with another serial belonged to a stream that is gone: it is replaced.
 template <class F, class S>
-F& formatFor(std::vector<std::unique_ptr<F>>& formats, S& stream) {
-  for (auto& f : formats)
-    if (&f->stream() == &stream) return *f;
-  formats.push_back(std::make_unique<F>(stream));
-  return *formats.back();
+F& formatFor(std::vector<StreamFormat<F>>& formats, S& stream) {
+  const long serial = streamSerial(stream);
+  for (auto& f : formats) {
+    if (&f.format->stream() != &stream) continue;
+    if (f.serial != serial) f = StreamFormat<F>{serial, std::make_unique<F>(stream)};
+    return *f.format;
+  }
+  formats.push_back(StreamFormat<F>{serial, std::make_unique<F>(stream)});
+  return *formats.back().format;
 }
 
 }  // namespace
@@ -50,11 +66,38 @@ F& formatFor(std::vector<std::unique_ptr<F>>& formats, S& stream) {
 
 ModelInFormat::ModelInFormat(std::istream& is) : is_(is) {}
 
+std::streamoff ModelInFormat::position() const {
+  std::streambuf* sb = is_.rdbuf();
+  if (!sb) return -1;
+  return static_cast<std::streamoff>(sb->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+}
+
+bool ModelInFormat::inStep() const {
+  if (!started_) return true;
+  if (is_.rdbuf() != buffer_) return false;
+  if (keyword_.isNull() && is_.good()) return false;  // it ended, and someone cleared it since
+  const std::streamoff here = position();
+  return here < 0 || mark_ < 0 || here == mark_;
+}
+
+void ModelInFormat::restart() noexcept {
+  started_ = false;
+  keyword_ = String::NIL;
+  propagated_ = String::NIL;
+}
+
 const String& ModelInFormat::nextKeyword() {
   started_ = true;
   propagated_ = String::NIL;
   keyword_ = String::NIL;
-  if (is_.fail() || !skipWhite(is_)) return keyword_;
+  buffer_ = is_.rdbuf();
+  readKeyword();
+  mark_ = position();
+  return keyword_;
+}
+
+void ModelInFormat::readKeyword() {
+  if (is_.fail() || !skipWhite(is_)) return;
   std::streambuf* sb = is_.rdbuf();
   std::string token;
   for (;;) {
@@ -66,13 +109,12 @@ const String& ModelInFormat::nextKeyword() {
     if (isWhite(c)) break;
     if (token.size() == kMaxKeyword) {
       is_.setstate(std::ios_base::failbit);
-      return keyword_;
+      return;
     }
     token.push_back(static_cast<char>(c));
     sb->sbumpc();
   }
   keyword_ = String::fromUTF8(token);
-  return keyword_;
 }
 
 ModelOutFormat::ModelOutFormat(std::ostream& os) : os_(os) {}
@@ -106,7 +148,11 @@ void ModelOutFormat::endBlock() {
 ReadContextBase::ReadContextBase(ModelFormat::Format format) : format_(format) {}
 ReadContextBase::~ReadContextBase() = default;
 
-ModelInFormat& ReadContextBase::inFormat(std::istream& is) { return formatFor(imfs_, is); }
+ModelInFormat& ReadContextBase::inFormat(std::istream& is) {
+  ModelInFormat& imf = formatFor(imfs_, is);
+  if (!imf.inStep()) imf.restart();
+  return imf;
+}
 
 WriteContextBase::WriteContextBase(ModelFormat::Format format, bool writeDefaults)
     : format_(format), writeDefaults_(writeDefaults) {}

@@ -6,6 +6,7 @@
 // encoding of DataOutFormat<T>. Keywords are read by the stream's ModelInFormat; contents
 // are read straight from the std::istream by whoever handles the keyword. The read and
 // write contexts carry the format and the keyword reader / writer of their stream.
+#include <ios>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -26,6 +27,19 @@ struct ModelFormat {
   static constexpr wchar_t END_OF_BLOCK = L'}';
 };
 
+// Result codes of reading and writing attributes in a model stream.
+// The output stream was not good after the value part; the base part is not written.
+inline constexpr int kStreamWriteNotGood = 18;
+// A keyword this version does not know was skipped with its content (benign).
+inline constexpr int kStreamUnknownKeyword = 23;
+// A benign base-part code that, like kStreamUnknownKeyword, gives way to any later code.
+inline constexpr int kStreamYieldingNotice = 24;
+// The input held no readable block: it failed, or it ended before any keyword. The value
+// then holds its kind's default, which the input did not say.
+inline constexpr int kStreamReadFailed = 25;
+// writeTo was given no write context; nothing is written.
+inline constexpr int kStreamNoWriteContext = 27;
+
 // The keyword reader of one input stream.
 class UZ_API ModelInFormat {
  public:
@@ -45,12 +59,23 @@ class UZ_API ModelInFormat {
   // until the next nextKeyword.
   void setPropagateKeyword(const String& keyword) { propagated_ = keyword; }
   const String& getPropagateKeyword() const noexcept { return propagated_; }
+  // Whether the stream still is where this reader left it: the same buffer, at the position
+  // after the last keyword (where the stream can tell), and not cleared after the reader saw
+  // it end. A stream refilled or given a new buffer is not.
+  bool inStep() const;
+  // Forgets the keywords read: the next reading step starts a block.
+  void restart() noexcept;
 
  private:
+  void readKeyword();
+  // The stream's read position, or -1 where it cannot tell.
+  std::streamoff position() const;
   std::istream& is_;
   String keyword_;
   String propagated_;
   bool started_ = false;
+  const std::streambuf* buffer_ = nullptr;
+  std::streamoff mark_ = -1;
 };
 
 // The keyword writer of one output stream: one keyword with its content per line,
@@ -78,6 +103,14 @@ class UZ_API ModelOutFormat {
   int depth_ = 0;
 };
 
+// A context's reader or writer of one stream, with the serial number that the stream carries
+// in its own storage: the address alone is shared by a dead stream and one built in its place.
+template <class F>
+struct StreamFormat {
+  long serial;
+  std::unique_ptr<F> format;
+};
+
 class UZ_API ReadContextBase {
  public:
   explicit ReadContextBase(ModelFormat::Format format = ModelFormat::TEXT);
@@ -86,12 +119,14 @@ class UZ_API ReadContextBase {
   virtual ~ReadContextBase();
 
   ModelFormat::Format getFormat() const noexcept { return format_; }
-  // The keyword reader of a stream, made on first use.
+  // The keyword reader of a stream, made on first use. A later stream, even one built where
+  // a dead one was, gets a reader of its own; a reader whose stream was refilled or cleared
+  // after its end starts again.
   ModelInFormat& inFormat(std::istream& is);
 
  private:
   ModelFormat::Format format_;
-  std::vector<std::unique_ptr<ModelInFormat>> imfs_;
+  std::vector<StreamFormat<ModelInFormat>> imfs_;
 };
 
 class UZ_API WriteContextBase {
@@ -104,13 +139,14 @@ class UZ_API WriteContextBase {
   ModelFormat::Format getFormat() const noexcept { return format_; }
   // Whether values equal to their kind's default are written.
   virtual bool writeDefaultValues() const { return writeDefaults_; }
-  // The keyword writer of a stream, made on first use.
+  // The keyword writer of a stream, made on first use; a later stream, even one built where
+  // a dead one was, gets a writer of its own.
   ModelOutFormat& outFormat(std::ostream& os);
 
  private:
   ModelFormat::Format format_;
   bool writeDefaults_;
-  std::vector<std::unique_ptr<ModelOutFormat>> mofs_;
+  std::vector<StreamFormat<ModelOutFormat>> mofs_;
 };
 
 // A reading step: supplies the keyword reader and the context. Without a context the scope

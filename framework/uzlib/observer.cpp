@@ -4,6 +4,7 @@
 #include <istream>
 #include <string>
 
+#include "uzlib/modelstream.h"
 #include "uzlib/notifyinfos.h"
 #include "yvbase/module.h"
 
@@ -113,7 +114,7 @@ void skipKeywordContent(std::istream& is) {
 
 int Observer::readFrom(std::istream& is, ReadContextBase*) {
   skipKeywordContent(is);
-  return 23;
+  return kStreamUnknownKeyword;
 }
 
 int Observer::writeTo(std::ostream&, WriteContextBase*) { return 0; }

@@ -1,5 +1,8 @@
 #include "uzlib/testhooks.h"
 
+#include <mutex>
+
+#include "uzlib/allocmain.h"
 #include "uzlib/notifyinfos.h"
 
 namespace uZv7m5p1i3199t0::testhooks {
@@ -18,25 +21,10 @@ void endPendingCachedAttribute(Attribute& attribute) {
   Attribute::setIsCachedAttributePending(false);
 }
 
-Action::ExecReturn RefusingObserver::toChangeNotify(Observer* changed, Observer*) {
-  ++asked;
-  sawProposal = changed && changed->lookupNotifyInfo(NewValueInfoBase::Class());
-  return refuse ? Action::EXEC_FAILED : Action::EXEC_OK;
-}
-
-Action::ExecReturn CountingObserver::changedNotify(Observer* changed, Observer* other) {
-  ++notified;
-  lastChanged = changed;
-  lastOther = other;
-  if (auto* a = dynamic_cast<Attribute*>(changed)) lastText = a->valueToString();
-  return Action::EXEC_OK;
-}
-
-RecordingModifiedListener::RecordingModifiedListener() { Attribute::addModifiedListener(this); }
-RecordingModifiedListener::~RecordingModifiedListener() { Attribute::removeModifiedListener(this); }
-
-void RecordingModifiedListener::attributeModified(Attribute& attribute, Observer* changer, void* data) {
-  calls.push_back(Call{&attribute, attribute.valueToString(), changer, data});
+int modelLockWaiters(const ModelContext& context) {
+  ModelContext::ModelLock& lock = context.modelLock();
+  std::lock_guard<std::mutex> guard(lock.mutex);
+  return lock.waiting;
 }
 
 }  // namespace uZv7m5p1i3199t0::testhooks

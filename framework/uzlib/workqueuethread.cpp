@@ -22,6 +22,7 @@ struct WorkQueueThread::State {
   bool alive = false;
   bool stopRequested = false;
   bool held = false;
+  std::size_t cancelWaiters = 0;
 };
 
 namespace {
@@ -142,7 +143,9 @@ WorkQueueThread::CancelResult WorkQueueThread::cancelFunctor(const GenericFuncto
   }
   if (state_->running != functor) return CancelResult::NotQueued;
   if (state_->threadId == yvplatform::GetCurrentThreadId()) return CancelResult::RunningOnCaller;
+  ++state_->cancelWaiters;
   state_->changed.wait(lock, [&] { return state_->running != functor; });
+  --state_->cancelWaiters;
   return CancelResult::WaitedForRun;
 }
 
@@ -155,6 +158,11 @@ void WorkQueueThread::setHeld(bool held) {
 std::size_t WorkQueueThread::queuedCount() const {
   std::lock_guard<std::mutex> lock(state_->lock);
   return state_->queue.size();
+}
+
+std::size_t WorkQueueThread::cancelWaiters() const {
+  std::lock_guard<std::mutex> lock(state_->lock);
+  return state_->cancelWaiters;
 }
 
 }  // namespace uZv7m5p1i3199t0

@@ -36,9 +36,10 @@ class UZ_API WorkQueueThread : public ThreadBase {
   CancelResult cancelFunctor(const GenericFunctor* functor);
 
   // Test hooks: while held the thread takes no functor; queuedCount() counts the functors
-  // waiting.
+  // waiting; cancelWaiters() the callers of cancelFunctor waiting for a running one.
   void setHeld(bool held);
   std::size_t queuedCount() const;
+  std::size_t cancelWaiters() const;
 
   bool endsWhenIdle() const noexcept { return endsWhenIdle_; }
 

@@ -1,11 +1,17 @@
 #include "yvbase/string.h"
 
+#include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <vector>
@@ -155,23 +161,60 @@ String& String::printf_apply(const wchar_t* format, ...) {
   return *this;
 }
 
+namespace {
+
+// Reads the digits at p into value (saturating); p moves past them.
+std::size_t readCount(const wchar_t*& p) {
+  std::size_t value = 0;
+  for (; *p >= L'0' && *p <= L'9'; ++p) value = value > (std::size_t{1} << 40) ? value : value * 10 + (*p - L'0');
+  return value;
+}
+
+// Whether a width or precision written in the format alone asks for more than the bound: the
+// C library pads such a field in full on every attempt, however small the buffer.
+bool asksTooMuch(const wchar_t* p, std::size_t bound) {
+  while ((p = std::wcschr(p, L'%'))) {
+    ++p;
+    if (*p == L'%') {
+      ++p;
+      continue;
+    }
+    const wchar_t* start = p;
+    if (readCount(p) && *p == L'$') ++p;  // a position, not a width
+    else p = start;
+    while (*p && std::wcschr(L"-+ #0'I", *p)) ++p;
+    if (readCount(p) > bound) return true;
+    if (*p == L'.' && (++p, readCount(p) > bound)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 String& String::vprintf_apply(const wchar_t* format, va_list args) {
+  if (!format || asksTooMuch(format, kMaxFormattedLength)) {
+    *this = NIL;
+    return *this;
+  }
   std::vector<wchar_t> buf(256);
   for (;;) {
     va_list copy;
     va_copy(copy, args);
+    errno = 0;
     const int n = std::vswprintf(buf.data(), buf.size(), format, copy);
+    const int error = errno;
     va_end(copy);
     if (n >= 0 && static_cast<std::size_t>(n) < buf.size()) {
       assign(buf.data(), static_cast<std::size_t>(n));
       return *this;
     }
-    // -1 means the buffer was too small (or a conversion failed): grow, within reason.
-    if (buf.size() >= (1u << 24)) {
-      assign(L"", 0);
+    // -1 means the buffer was too small or a conversion failed; the C library tells the latter
+    // only sometimes (errno), so growing stops at a bound too.
+    if (error != 0 || buf.size() >= kMaxFormattedLength) {
+      *this = NIL;
       return *this;
     }
-    buf.resize(buf.size() * 4);
+    buf.resize(std::min(buf.size() * 4, kMaxFormattedLength));
   }
 }
 
@@ -222,6 +265,57 @@ String& String::operator<<(const char* utf8) {
 }
 String& String::operator<<(const String& text) { return append(text.stringValue(), text.length()); }
 
+namespace {
+
+// The bits of a float or double, and where its NaN fields lie.
+template <class F>
+struct FloatBits {
+  using Bits = std::conditional_t<sizeof(F) == 8, std::uint64_t, std::uint32_t>;
+  static constexpr int kMantissaBits = std::numeric_limits<F>::digits - 1;
+  static constexpr Bits kMantissa = (Bits{1} << kMantissaBits) - 1;
+  static constexpr Bits kQuiet = Bits{1} << (kMantissaBits - 1);
+  static constexpr Bits kSign = Bits{1} << (sizeof(F) * 8 - 1);
+  static constexpr Bits kExponent = ~(kSign | kMantissa);
+};
+
+// A NaN other than the standard quiet one (any sign) is written "nan(0x<mantissa>)", with a
+// '-' in front when its sign is set, so its bits come back; every other value is left to
+// to_chars (result: errc::invalid_argument).
+template <class F>
+std::to_chars_result nanPayloadToChars(char* first, char* last, F v) {
+  using B = FloatBits<F>;
+  const auto bits = std::bit_cast<typename B::Bits>(v);
+  const auto mantissa = bits & B::kMantissa;
+  if (!std::isnan(v) || mantissa == B::kQuiet) return {first, std::errc::invalid_argument};
+  char* p = first;
+  if (bits & B::kSign) *p++ = '-';
+  for (const char c : std::string_view("nan(0x")) *p++ = c;
+  std::to_chars_result r = std::to_chars(p, last - 1, mantissa, 16);
+  if (r.ec != std::errc()) return r;
+  *r.ptr++ = ')';
+  return r;
+}
+
+// Reads "nan(0x<mantissa>)" (after an optional '-'): the NaN with exactly that mantissa.
+template <class F>
+bool nanPayloadFromChars(const char* first, const char* last, F& out, std::size_t& used) {
+  using B = FloatBits<F>;
+  const char* p = first;
+  const bool negative = p < last && *p == '-';
+  if (negative) ++p;
+  constexpr std::string_view kOpen = "nan(0x";
+  if (static_cast<std::size_t>(last - p) <= kOpen.size() || std::string_view(p, kOpen.size()) != kOpen) return false;
+  p += kOpen.size();
+  typename B::Bits mantissa = 0;
+  const auto r = std::from_chars(p, last, mantissa, 16);
+  if (r.ec != std::errc() || r.ptr == last || *r.ptr != ')' || mantissa == 0 || mantissa > B::kMantissa) return false;
+  out = std::bit_cast<F>(static_cast<typename B::Bits>((negative ? B::kSign : 0) | B::kExponent | mantissa));
+  used = static_cast<std::size_t>(r.ptr + 1 - first);
+  return true;
+}
+
+}  // namespace
+
 template <class T>
 String& String::appendNumber(T v) {
   char buf[64];
@@ -230,6 +324,9 @@ String& String::appendNumber(T v) {
     r = std::to_chars(buf, buf + sizeof buf, v ? 1 : 0);
   } else if constexpr (sizeof(T) == 1) {
     r = std::to_chars(buf, buf + sizeof buf, static_cast<int>(v));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    r = nanPayloadToChars(buf, buf + sizeof buf, v);
+    if (r.ec != std::errc()) r = std::to_chars(buf, buf + sizeof buf, v);
   } else {
     r = std::to_chars(buf, buf + sizeof buf, v);
   }
@@ -304,13 +401,14 @@ namespace {
 // The characters a number can be made of; the parser decides how many it takes.
 bool isNumberChar(wchar_t c) {
   return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'+' ||
-         c == L'-' || c == L'.';
+         c == L'-' || c == L'.' || c == L'(' || c == L')';
 }
 
 template <class T>
 bool parseNumber(const char* first, const char* last, T& out, std::size_t& used) {
   const char* p = first;
   if constexpr (std::is_floating_point_v<T>) {
+    if (nanPayloadFromChars(first, last, out, used)) return true;
     T v{};
     auto r = std::from_chars(p, last, v);
     if (r.ec != std::errc()) {
@@ -371,16 +469,14 @@ bool String::extract(T& value) {
     ++i;
     while (i < len && isWhite(s[i])) ++i;
   }
-  char buf[128];
-  std::size_t n = 0;
-  while (i + n < len && n < sizeof buf && isNumberChar(s[i + n])) {
-    buf[n] = static_cast<char>(s[i + n]);
-    ++n;
-  }
+  // The whole run of number characters: a cut token would read as another number.
+  std::string token;
+  while (i + token.size() < len && isNumberChar(s[i + token.size()])) token.push_back(static_cast<char>(s[i + token.size()]));
+  const std::size_t n = token.size();
   // from_chars takes no leading '+'.
-  std::size_t skip = (n > 1 && buf[0] == '+' && buf[1] != '-' && buf[1] != '+') ? 1 : 0;
+  std::size_t skip = (n > 1 && token[0] == '+' && token[1] != '-' && token[1] != '+') ? 1 : 0;
   std::size_t used = 0;
-  if (!parseNumber(buf + skip, buf + n, value, used)) return false;
+  if (!parseNumber(token.data() + skip, token.data() + n, value, used)) return false;
   removeFront(i + skip + used);
   return true;
 }

@@ -4,7 +4,8 @@
 // Text forms of scalars (used by every text and stream form above this layer):
 // - written with std::to_chars: integers in decimal, 8-bit integers as numbers, bool as
 //   0 or 1, float and double in the shortest form that reads back exactly
-//   ("inf", "-inf", "nan" for the non-finite values);
+//   ("inf", "-inf", "nan", "-nan" for the non-finite values; a NaN other than the standard
+//   quiet one as "nan(0x<mantissa in hex>)", so that its bits come back too);
 // - read with std::from_chars after skipping white space and at most one ','
 //   followed by more white space; a failed read changes neither the value nor the text.
 #include <atomic>
@@ -102,7 +103,11 @@ class UZ_API String {
   bool compareEquality(const String& other) const noexcept;
   bool startsWith(const String& prefix) const noexcept;
 
-  // Replaces the text with the formatted one (swprintf rules: %ls for wide strings).
+  // Replaces the text with the formatted one (swprintf rules: %ls for wide strings). A text
+  // that cannot be formatted (a conversion the locale refuses, a result longer than
+  // kMaxFormattedLength characters, a width or precision in the format above it, a null
+  // format) leaves the text null: isNull() tells the failure from an empty result.
+  static constexpr std::size_t kMaxFormattedLength = std::size_t{1} << 20;
   String& printf_apply(const wchar_t* format, ...);
   String& vprintf_apply(const wchar_t* format, va_list args);
 

@@ -2,12 +2,12 @@
 // read whole, attribute classes with short names.
 #include <vector>
 
-#include "attributes/attr.h"
 #include "attrfixture.h"
+#include "attributes/attr.h"
 #include "attrtestsupport.h"
+#include "testdoubles.h"
 #include "uzlib/appinterface.h"
 #include "uzlib/models.h"
-#include "uzlib/testhooks.h"
 
 namespace attrcontainertest {
 namespace {
@@ -16,7 +16,7 @@ constexpr auto kOk = YVMessages::YV_OK;
 
 TEST_F(AttrContainerTest, RefusedChangeIsAFailure) {
   ASSERT_EQ(handle_.addCustomAttribute<double>(L"height", 1.5), kOk);
-  uZ::testhooks::RefusingObserver veto;
+  yvtest::RefusingObserver veto;
   ASSERT_TRUE(veto.attach(*object_->getAttribute(String(L"height"))));
   EXPECT_NE(handle_.setAttribute<double>(L"height", 2.5), kOk);
   EXPECT_NE(handle_.setAttribute<double>(kFirstCustomIndex, 2.5), kOk);

@@ -7,11 +7,13 @@
 #include <thread>
 
 #include "attrtestsupport.h"
+#include "testdoubles.h"
 #include "uzlib/testhooks.h"
 #include "uzlib/threadlocalstorage.h"
 
 using namespace attrtest;
 using namespace uZv7m5p1i3199t0::testhooks;
+using namespace yvtest;
 
 namespace {
 
@@ -180,6 +182,28 @@ TEST_F(Protocol, PendingCachedAttributeIsReadWhilePendingAndDiscardedByANotifyMo
   EXPECT_EQ(a->findNotifyInfo<CachedAttributeInfo>(), nullptr);
   EXPECT_EQ(Attr<int>::valueOrDefault(a.get()), 7);
   EXPECT_EQ(cached->refCount(), 1);  // only our reference is left
+}
+
+// A value that lives in the pending cached attribute (what valueHolder answers while it is
+// pending) is stored whole, although the notify-mode write drops that cached attribute.
+TEST_F(Protocol, NotifyModeWriteOfTheCachedValueItself) {
+  const std::vector<int> cachedValue{4, 5, 6, 7, 8, 9};
+  for (bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "observing blocked" : "observing");
+    const std::vector<int> start{1};
+    auto a = makeAttr(&start);
+    SmartPtr<Attribute> cached = startPendingCachedAttribute(*a);
+    ASSERT_TRUE(cached);
+    static_cast<Attr<std::vector<int>>&>(*cached).setValue(cachedValue, nullptr, nullptr);
+    cached.reset();  // the pending state holds the last reference
+    setNotifyMode(true);
+    Attribute::blockObserving(blocked);
+    a->setValue(a->valueHolder()->value, nullptr, nullptr);
+    if (blocked) Attribute::blockObserving(false);
+    setNotifyMode(false);
+    EXPECT_FALSE(Attribute::isCachedAttributePending());
+    EXPECT_EQ(a->valueHolder()->value, cachedValue);
+  }
 }
 
 TEST_F(Protocol, TouchInNotifyModeRestoresThePendingValue) {

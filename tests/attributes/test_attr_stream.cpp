@@ -121,7 +121,7 @@ TEST(AttrStream, WriteResultsAndPrecision) {
   const int seven = 7;
   auto a = makeAttr(&seven);
   std::ostringstream os;
-  EXPECT_EQ(a->writeTo(os, nullptr), 27);
+  EXPECT_EQ(a->writeTo(os, nullptr), kStreamNoWriteContext);
   EXPECT_TRUE(os.str().empty());
   EXPECT_EQ(os.precision(), 6);
 
@@ -134,8 +134,8 @@ TEST(AttrStream, WriteResultsAndPrecision) {
 
   std::ostringstream failed;
   failed.setstate(std::ios_base::failbit);
-  EXPECT_EQ(a->writeTo(failed, &ctx), 18);
-  EXPECT_EQ(makeAttr<int>()->writeTo(failed, &ctx), 18);
+  EXPECT_EQ(a->writeTo(failed, &ctx), kStreamWriteNotGood);
+  EXPECT_EQ(makeAttr<int>()->writeTo(failed, &ctx), kStreamWriteNotGood);
 }
 
 TEST(AttrStream, BlocksEndAndResetMissingValues) {
@@ -176,8 +176,32 @@ TEST(AttrStream, BlocksEndAndResetMissingValues) {
   EXPECT_EQ(o->valueHolder()->value, 5);
   EXPECT_TRUE(openCtx.inFormat(open).getKeyword().isNull());
   EXPECT_TRUE(openCtx.inFormat(open).getPropagateKeyword().isNull());
-  readBlock(*o, "");
+  EXPECT_EQ(readBlock(*o, ""), kStreamReadFailed);  // no block at all: reset, and said so
   EXPECT_EQ(o->valueHolder()->value, 0);
+}
+
+// One read context over later streams: each new stream (a loop builds them where the last one
+// was) and a stream refilled after its block or after its end reads its own block.
+TEST(AttrStream, AContextServesLaterStreams) {
+  ReadContextBase ctx;
+  for (int i = 1; i <= 3; ++i) {
+    std::istringstream is("value " + std::to_string(i) + "\n}\n");
+    auto a = makeAttr<int>();
+    EXPECT_EQ(a->readFrom(is, &ctx), 0);
+    EXPECT_EQ(a->valueHolder()->value, i);
+  }
+  std::istringstream is("value 4\n}\n");
+  auto first = makeAttr<int>();
+  EXPECT_EQ(first->readFrom(is, &ctx), 0);
+  int expected = 5;
+  for (const char* text : {"value 5\n}\n", "value 6\n", "value 7\n}\n"}) {
+    SCOPED_TRACE(text);
+    is.clear();
+    is.str(text);
+    auto a = makeAttr<int>();
+    EXPECT_EQ(a->readFrom(is, &ctx), 0);
+    EXPECT_EQ(a->valueHolder()->value, expected++);
+  }
 }
 
 TEST(AttrStream, BadInputEndsTheBlock) {
@@ -192,7 +216,7 @@ TEST(AttrStream, BadInputEndsTheBlock) {
     auto a = makeAttr(&seven);
     std::istringstream is(c.text);
     ReadContextBase ctx;
-    EXPECT_EQ(a->readFrom(is, &ctx), 0);
+    EXPECT_EQ(a->readFrom(is, &ctx), kStreamReadFailed);  // the default is not what the input said
     EXPECT_EQ(a->valueHolder()->value, c.expected);
     EXPECT_TRUE(is.fail());
   }
@@ -200,19 +224,19 @@ TEST(AttrStream, BadInputEndsTheBlock) {
     SCOPED_TRACE(text);
     const std::vector<int> some{9};
     auto v = makeAttr(&some);
-    readBlock(*v, text);
+    EXPECT_EQ(readBlock(*v, text), kStreamReadFailed);
     EXPECT_TRUE(v->valueHolder()->value.empty());
   }
   auto s = makeAttr<String>();
-  readBlock(*s, "value \"never closed\n}\n");
+  EXPECT_EQ(readBlock(*s, "value \"never closed\n}\n"), kStreamReadFailed);
   EXPECT_TRUE(s->valueHolder()->value.isEmpty());
 }
 
 TEST(AttrStream, UnknownKeywordsAreSkippedWithTheirContent) {
   auto a = makeAttr<int>();
-  EXPECT_EQ(readBlock(*a, "colour red green\nvalue 5\n}\n"), 23);
+  EXPECT_EQ(readBlock(*a, "colour red green\nvalue 5\n}\n"), kStreamUnknownKeyword);
   EXPECT_EQ(a->valueHolder()->value, 5);
-  EXPECT_EQ(readBlock(*a, "extra {\n  inner 1\n  deeper {\n  }\n}\nvalue 6\n}\n"), 23);
+  EXPECT_EQ(readBlock(*a, "extra {\n  inner 1\n  deeper {\n  }\n}\nvalue 6\n}\n"), kStreamUnknownKeyword);
   EXPECT_EQ(a->valueHolder()->value, 6);
 }
 

@@ -87,6 +87,16 @@ TEST(AttrText, EdgeCases) {
   }
 }
 
+TEST(AttrText, ALongNumberIsOneElement) {
+  const std::wstring zeros(300, L'0');
+  SmartPtr<Attribute> ints = makeAttrByName(L"std::vector<int>");
+  ints->assignFrom(String(L"{ " + zeros + L"42 7 }"), nullptr, nullptr);
+  EXPECT_EQ(ints->valueToString().view(), L"{ 42 7 } ");
+  SmartPtr<Attribute> d = makeAttrByName(L"double");
+  d->assignFrom(String(L"1" + zeros), nullptr, nullptr);
+  EXPECT_EQ(d->valueToString().view(), L"1e+300");
+}
+
 TEST(AttrText, FormsTheReadersRelyOn) {
   const Mat4d<double> identity(1);
   const String m = makeAttr(&identity)->valueToString();

@@ -81,6 +81,45 @@ TEST(SmartPtr, SelfAssignmentAndSelfMoveKeepTheObject) {
   EXPECT_EQ(p->refCount(), 1);
 }
 
+// Every assignment form into a pointer that holds X, from X (another reference), from Y and
+// from null: the target ends on the source's object with one reference per holder, and every
+// object dies once its holders are gone.
+TEST(SmartPtr, EveryAssignmentFormKeepsTheCountsRight) {
+  enum class Form { Copy, Move, Raw, Null };
+  enum class From { Same, Other, Empty };
+  for (Form form : {Form::Copy, Form::Move, Form::Raw, Form::Null}) {
+    for (From from : {From::Same, From::Other, From::Empty}) {
+      SCOPED_TRACE(testing::Message() << "form " << int(form) << " from " << int(from));
+      int seen = 0, deaths = 0;
+      {
+        SmartPtr<Probe> x(new Probe(&seen, &deaths));
+        SmartPtr<Probe> target = x;
+        SmartPtr<Probe> source;
+        if (from == From::Same) source = x;
+        if (from == From::Other) source = SmartPtr<Probe>(new Probe(&seen, &deaths));
+        Probe* expected = form == Form::Null ? nullptr : source.get();
+        const bool sourceKeeps = form != Form::Move;  // null and raw leave the source as it was
+        switch (form) {
+          case Form::Copy: target = source; break;
+          case Form::Move: target = std::move(source); break;
+          case Form::Raw: target = source.get(); break;
+          case Form::Null: target = nullptr; break;
+        }
+        EXPECT_EQ(target.get(), expected);
+        EXPECT_EQ(x->refCount(), 1 + (target.get() == x.get()) + (from == From::Same && sourceKeeps));
+        if (from == From::Other && expected) {
+          EXPECT_EQ(expected->refCount(), 1 + sourceKeeps);
+        }
+        EXPECT_EQ(deaths, 0);
+        x.reset();
+        source.reset();
+        target.reset();
+      }
+      EXPECT_EQ(deaths, from == From::Other ? 2 : 1);
+    }
+  }
+}
+
 TEST(SmartPtr, ReleaseHandsTheReferenceOver) {
   int seen = 0, deaths = 0;
   SmartPtr<Probe> p(new Probe(&seen, &deaths));

@@ -10,20 +10,35 @@
 
 using namespace YV_1_1;
 
-TEST(UnitNormalTable, MatchesAnIndependentComputation) {
-  for (unsigned i = 0; i < UnitNormalTable::Size; ++i) {
-    long a = i / 128, b = i % 128;
-    if (a + b > 126) {
-      a = 127 - a;
-      b = 127 - b;
+// Properties of every code, whatever rule the table follows: the unpacked normal has unit
+// length, its signs are the code's sign bits, and packing it again keeps the sign bits of its
+// non-zero components and moves it by at most the quantisation error (packing truncates, so a
+// corner that rounding puts a hair below its step lands one step lower; most codes come back
+// exactly). Codes whose two fields sum to 127 are never packed and are left out.
+TEST(UnitNormalTable, EveryCodeUnpacksToAUnitNormalWithItsSigns) {
+  int exact = 0, checked = 0;
+  for (unsigned code = 0; code < 0x10000; ++code) {
+    if (((code >> 7) & 0x3F) + (code & 0x7F) == 127) continue;
+    const Vec3d<double> u = PackedNormal::unpack(static_cast<std::uint16_t>(code));
+    ASSERT_NEAR(std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z), 1.0, 1e-12) << code;
+    ASSERT_EQ(std::signbit(u.x), (code & 0x8000) != 0) << code;
+    ASSERT_EQ(std::signbit(u.y), (code & 0x4000) != 0) << code;
+    ASSERT_EQ(std::signbit(u.z), (code & 0x2000) != 0) << code;
+    const std::uint16_t again = PackedNormal::pack(u);
+    const unsigned nonZeroSigns = (u.x != 0 ? 0x8000 : 0) | (u.y != 0 ? 0x4000 : 0) | (u.z != 0 ? 0x2000 : 0);
+    ASSERT_EQ(again & nonZeroSigns, code & nonZeroSigns) << code;
+    const Vec3d<double> w = PackedNormal::unpack(again);
+    ASSERT_GT(u.x * w.x + u.y * w.y + u.z * w.z, std::cos(2.0 * M_PI / 180.0)) << code;
+    if ((code & 0xE000 & ~nonZeroSigns) == 0) {
+      ++checked;
+      exact += again == code;
     }
-    const long c = 126 - a - b;
-    const double expected = 1.0 / std::sqrt(static_cast<double>(a * a + b * b + c * c));
-    ASSERT_DOUBLE_EQ(UnitNormalTable::at(i), expected) << i;
   }
+  EXPECT_GT(exact, checked * 7 / 10);
+  // Hand-computed anchors: A = B = 0, C = 126; A = 0, B = 127 folds to A = 127, B = 0, C = -1.
   EXPECT_EQ(UnitNormalTable::at(0), 1.0 / 126);
-  // A = 0, B = 127 folds to A = 127, B = 0, C = -1.
   EXPECT_EQ(UnitNormalTable::at(127), 1.0 / std::sqrt(1.0 + 127.0 * 127.0));
+  EXPECT_EQ(UnitNormalTable::at(0x00FF), 1.0 / 126);  // folds to A = 126: the x axis
 }
 
 TEST(PackedNormal, ExactCases) {
@@ -54,10 +69,28 @@ TEST(PackedNormal, ExactCases) {
 TEST(PackedNormal, VectorsThatCannotBeScaledPackToZero) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double tiny = std::numeric_limits<double>::denorm_min();
-  for (const Vec3d<double>& v : {Vec3d<double>(0, 0, 0), Vec3d<double>(tiny, tiny, 0), Vec3d<double>(inf, 0, 0),
+  for (const Vec3d<double>& v : {Vec3d<double>(0, 0, 0), Vec3d<double>(inf, 0, 0),
                                   Vec3d<double>(nan, 1, 0), Vec3d<double>(1, -inf, 1), Vec3d<double>(-0.0, -0.0, -0.0)})
     EXPECT_EQ(PackedNormal(v).value(), 0) << v.x << " " << v.y << " " << v.z;
+}
+
+// Every finite non-zero vector packs to its direction, however large or small: scaling by a
+// power of two changes no code, down to subnormal components and up to sums that overflow.
+TEST(PackedNormal, ScaleDoesNotChangeTheCode) {
+  const Vec3d<double> directions[] = {{1, 0, 0}, {0, -1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, 3, -2}, {5, -7, 11}, {0, 0, -3}};
+  for (const Vec3d<double>& d : directions) {
+    const std::uint16_t code = PackedNormal::pack(d);
+    for (int e : {-1070, -1022, -1000, -500, 500, 1000, 1019, 1020}) {
+      const Vec3d<double> v(std::ldexp(d.x, e), std::ldexp(d.y, e), std::ldexp(d.z, e));
+      EXPECT_EQ(PackedNormal::pack(v), code) << d.x << " " << d.y << " " << d.z << " times 2^" << e;
+    }
+  }
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  EXPECT_EQ(PackedNormal::pack({1e-307, 0, 0}), PackedNormal::pack({1, 0, 0}));
+  EXPECT_EQ(PackedNormal::pack({1e308, 1e308, 0}), PackedNormal::pack({1, 1, 0}));
+  EXPECT_EQ(PackedNormal::pack({-1e308, -1e308, 0}), PackedNormal::pack({-1, -1, 0}));
+  EXPECT_EQ(PackedNormal::pack({tiny, tiny, 0}), PackedNormal::pack({1, 1, 0}));
+  EXPECT_EQ(PackedNormal::pack({-tiny, 0, 0}), PackedNormal::pack({-1, 0, 0}));
 }
 
 TEST(PackedNormal, RandomUnitVectorsStayWithinTheQuantisationError) {

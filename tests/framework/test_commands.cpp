@@ -12,6 +12,7 @@
 #include "platform/sync.h"
 #include "resmodule_ids.h"
 #include "testimages.h"
+#include "testsupport.h"
 #include "uzlib/attrstrings.h"
 #include "uzlib/delayedoperations.h"
 #include "uzlib/mainframe.h"
@@ -296,7 +297,7 @@ TEST(MainWindow, PostedCommandsRunOnTheUiThread) {
     EXPECT_TRUE(PostMessageW(main, WM_COMMAND, 9399, 0));  // bound to nothing: ignored
   });
   worker.join();
-  for (int i = 0; i < 500 && command.runs.load() == 0; ++i) std::this_thread::sleep_for(2ms);
+  ASSERT_TRUE(yvtest::waitFor([&] { return command.runs.load() != 0; }));
   EXPECT_EQ(command.runs.load(), 1);
   EXPECT_EQ(command.thread.load(), ui->getThreadID());
   onUi([&] {

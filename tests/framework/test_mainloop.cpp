@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sync.h"
+#include "testsupport.h"
 #include "uzbase/uztime.h"
 #include "uzlib/functor.h"
 #include "uzlib/mainloopthread.h"
@@ -19,6 +20,7 @@ using uZ::GenericFunctor;
 using uZ::MainLoopThread;
 using uZ::SmartPtr;
 using Cancel = MainLoopThread::CancelResult;
+using yvtest::waitFor;
 
 // Records its tag and thread when it runs; can be made to wait for a gate.
 struct Work final : GenericFunctor {
@@ -53,11 +55,6 @@ struct Work final : GenericFunctor {
   std::atomic<DWORD> thread{0};
   std::function<void()> onCall;
 };
-
-bool waitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 3000 && !condition(); ++i) yvplatform::Sleep(1);
-  return condition();
-}
 
 class MainLoop : public ::testing::Test {
  protected:
@@ -112,7 +109,7 @@ TEST_F(MainLoop, CancelWaitsForRunningWork) {
   ASSERT_TRUE(loop->addFunctor(SmartPtr<GenericFunctor>(w.get())));
   ASSERT_TRUE(waitFor([&] { return w->started.load(); }));
   std::thread opener([&] {
-    yvplatform::Sleep(50);
+    waitFor([&] { return loop->cancelWaiters() == 1; });  // the cancel waits for the run
     w->gate.store(false);
   });
   EXPECT_EQ(loop->cancelFunctor(w.get()), Cancel::WaitedForRun);

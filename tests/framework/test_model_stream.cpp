@@ -1,7 +1,9 @@
 // The model stream: keyword reader and writer, scopes, and the value encodings.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -91,6 +93,29 @@ TEST(ModelStream, ScopesShareTheReaderOfAStream) {
   EXPECT_EQ(w.getMof(), &w.getWriteContext()->outFormat(os));
 }
 
+// A stream built where a dead one was is a new stream to a context: fresh reader, fresh writer.
+TEST(ModelStream, ContextsTellLaterStreamsApart) {
+  ReadContextBase rc;
+  WriteContextBase wc;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    std::istringstream is("a b");
+    ModelInFormat& imf = rc.inFormat(is);
+    EXPECT_FALSE(imf.started());
+    EXPECT_EQ(imf.nextKeyword().view(), L"a");
+    std::ostringstream os;
+    ModelOutFormat& mof = wc.outFormat(os);
+    EXPECT_EQ(mof.depth(), 0);
+    mof.startBlock(L"open");  // left open
+  }
+  // A reader whose stream was refilled starts again; one left where it was goes on.
+  std::istringstream is("a b");
+  rc.inFormat(is).nextKeyword();
+  EXPECT_EQ(rc.inFormat(is).getKeyword().view(), L"a");
+  is.str("c d");
+  EXPECT_FALSE(rc.inFormat(is).started());
+}
+
 TEST(ModelStream, Encodings) {
   EXPECT_EQ(put(1.0 / 3), "0.3333333333333333");
   EXPECT_EQ(put(static_cast<signed char>(-5)), "-5");
@@ -112,6 +137,10 @@ TEST(ModelStream, Encodings) {
   EXPECT_EQ(get<std::set<String>>("{ \"b\" \"a\" \"b\" }").size(), 2u);
   const double nan = get<double>("-nan");
   EXPECT_TRUE(std::isnan(nan) && std::signbit(nan));
+  const double payload = std::bit_cast<double>(std::uint64_t{0x7FF4000000000123});  // signalling, with a payload
+  EXPECT_EQ(put(payload), "nan(0x4000000000123)");
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(get<double>(put(payload))), 0x7FF4000000000123u);
+  EXPECT_EQ(put(std::vector<double>{payload, 1}), "{ nan(0x4000000000123) 1 }");
 }
 
 TEST(ModelStream, UndecodableValuesFailTheStreamAndReadAsTheDefault) {
@@ -119,6 +148,13 @@ TEST(ModelStream, UndecodableValuesFailTheStreamAndReadAsTheDefault) {
     SCOPED_TRACE(text);
     bool ok = true;
     EXPECT_EQ(get<int>(text, &ok), 0);
+    EXPECT_FALSE(ok);
+  }
+  {  // a number token is read up to 128 characters, and refused past them
+    bool ok = false;
+    EXPECT_EQ(get<int>(std::string(126, '0') + "42", &ok), 42);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(get<int>(std::string(127, '0') + "42", &ok), 0);
     EXPECT_FALSE(ok);
   }
   for (const char* text : {"{ 1 2", "1 2 }", "{ 1 , 2 }", "{ \"a\" }", "{ 1 { 2 } }"}) {

@@ -6,9 +6,11 @@
 #include <functional>
 #include <thread>
 
+#include "testsupport.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/models.h"
 #include "uzlib/object.h"
+#include "uzlib/testhooks.h"
 
 namespace {
 
@@ -16,6 +18,8 @@ using uZ::AllocMain;
 using uZ::ModelContext;
 using uZ::Models;
 using uZ::SmartPtr;
+using uZ::testhooks::modelLockWaiters;
+using yvtest::waitFor;
 using namespace std::chrono_literals;
 
 // Runs fn on another thread; finished() tells whether it is done within a time. The
@@ -28,8 +32,7 @@ class Attempt {
   }) {}
   ~Attempt() { thread_.join(); }
   bool finished(std::chrono::milliseconds within) {
-    for (auto waited = 0ms; !done_ && waited < within; waited += 5ms) std::this_thread::sleep_for(5ms);
-    return done_;
+    return waitFor([this] { return done_.load(); }, within);
   }
 
  private:
@@ -37,7 +40,7 @@ class Attempt {
   std::thread thread_;
 };
 
-bool finishesOnOtherThread(std::function<void()> fn) { return Attempt(std::move(fn)).finished(2000ms); }
+bool finishesOnOtherThread(std::function<void()> fn) { return Attempt(std::move(fn)).finished(yvtest::kWaitLimit); }
 
 class ModelLocks : public ::testing::Test {
  protected:
@@ -113,7 +116,7 @@ TEST_F(ModelLocks, WriteIsExclusiveAndReentrant) {
     AllocMain w(true, ctx);
     otherWrote = true;
   });
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(waitFor([&] { return modelLockWaiters(*ctx) == 1; }));  // held up at the lock
   EXPECT_FALSE(otherWrote.load());
   outer.release();
   writer.join();
@@ -129,9 +132,10 @@ TEST_F(ModelLocks, SharedHoldsKeepWritersOutButNotReaders) {
   std::thread([&] { otherRead = AllocMain(false, ctx).isLocked(); }).join();
   EXPECT_TRUE(otherRead);
   Attempt writer([&] { AllocMain w(true, ctx); });
-  EXPECT_FALSE(writer.finished(50ms));
+  ASSERT_TRUE(waitFor([&] { return modelLockWaiters(*ctx) == 1; }));
+  EXPECT_FALSE(writer.finished(0ms));
   read.release();
-  EXPECT_TRUE(writer.finished(2000ms));
+  EXPECT_TRUE(writer.finished(yvtest::kWaitLimit));
 }
 
 TEST_F(ModelLocks, WaitingReadAndTriedWrite) {
@@ -145,9 +149,10 @@ TEST_F(ModelLocks, WaitingReadAndTriedWrite) {
   }
   AllocMain write(true, ctx);
   Attempt reader([&] { AllocMain r(false, ctx, AllocMain::Wait::Block); });
-  EXPECT_FALSE(reader.finished(50ms));  // a waiting read waits for the writer
+  ASSERT_TRUE(waitFor([&] { return modelLockWaiters(*ctx) == 1; }));  // a waiting read waits for the writer
+  EXPECT_FALSE(reader.finished(0ms));
   write.release();
-  EXPECT_TRUE(reader.finished(2000ms));
+  EXPECT_TRUE(reader.finished(yvtest::kWaitLimit));
 }
 
 TEST_F(ModelLocks, NullContextAndRefusalHook) {

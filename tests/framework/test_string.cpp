@@ -86,6 +86,49 @@ TEST(String, NaNReadsBackAsNaN) {
   EXPECT_TRUE(std::isnan(d));
 }
 
+// Every NaN reads back with its own bits: the standard quiet ones as "nan" and "-nan", any
+// other (payload, signalling) in the hex form of its mantissa.
+TEST(String, NaNPayloadsRoundTrip) {
+  struct DoubleCase {
+    std::uint64_t bits;
+    const wchar_t* text;
+  };
+  for (const DoubleCase& c : {DoubleCase{0x7FF8000000000000u, L"nan"}, DoubleCase{0xFFF8000000000000u, L"-nan"},
+                              DoubleCase{0x7FF8000000000001u, L"nan(0x8000000000001)"},
+                              DoubleCase{0xFFF0000000000001u, L"-nan(0x1)"},  // signalling
+                              DoubleCase{0x7FFFFFFFFFFFFFFFu, L"nan(0xfffffffffffff)"}}) {
+    String text;
+    text << std::bit_cast<double>(c.bits);
+    EXPECT_EQ(text.view(), c.text);
+    expectRoundTrip(std::bit_cast<double>(c.bits));
+  }
+  struct FloatCase {
+    std::uint32_t bits;
+    const wchar_t* text;
+  };
+  for (const FloatCase& c : {FloatCase{0x7FC00000u, L"nan"}, FloatCase{0x7FC00001u, L"nan(0x400001)"},
+                             FloatCase{0xFF800001u, L"-nan(0x1)"}}) {
+    String text;
+    text << std::bit_cast<float>(c.bits);
+    EXPECT_EQ(text.view(), c.text);
+    expectRoundTrip(std::bit_cast<float>(c.bits));
+  }
+  // A mantissa that names no NaN of the type (zero, too wide) gives the standard quiet NaN,
+  // never bits cut to fit or an infinity.
+  for (const wchar_t* other : {L"nan(0x0)", L"nan(0x10000000000000)"}) {
+    String text(other);
+    double d = 5;
+    if (text.extract(d)) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(d), 0x7FF8000000000000u) << String(other).stringUTF8();
+    }
+  }
+  String wide(L"nan(0x8000000000001)");
+  float f = 5;
+  if (wide.extract(f)) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(f), 0x7FC00000u);
+  }
+}
+
 TEST(String, ScalarTextForms) {
   String a, b, c, d;
   a << static_cast<signed char>(-5);
@@ -121,6 +164,47 @@ TEST(String, ScalarExtraction) {
   EXPECT_EQ(ui, 8u);
   String empty;
   EXPECT_FALSE(empty.extract(ui));
+}
+
+// A number is read whole however long its text is, or not at all; never cut into another value.
+TEST(String, LongNumbersReadWholeOrNotAtAll) {
+  const std::wstring zeros(200, L'0');
+  struct Case {
+    std::wstring text;
+    bool ok;
+    double expected;  // compared for doubles and ints alike
+    bool asInt;
+  };
+  const Case cases[] = {
+      {L"1" + zeros, true, 1e200, false},
+      {zeros + L"42", true, 42, true},
+      {zeros + L"42", true, 42, false},
+      {L"-" + zeros + L"7 8", true, -7, true},
+      {L"0." + zeros + L"1", true, 1e-201, false},
+      {L"1" + zeros, false, 0, true},  // out of range for int: refused, not a part of it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(String(c.text).stringUTF8().substr(0, 12) + "... as " + (c.asInt ? "int" : "double"));
+    String text(c.text);
+    bool ok = false;
+    double got = 0;
+    if (c.asInt) {
+      int v = 5;
+      ok = text.extract(v);
+      got = v;
+    } else {
+      double v = 5;
+      ok = text.extract(v);
+      got = v;
+    }
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(got, c.ok ? c.expected : 5);
+    if (ok) {
+      EXPECT_TRUE(text.isEmpty() || text.view() == L" 8") << text.stringUTF8().substr(0, 20);
+    } else {
+      EXPECT_EQ(text.view(), c.text);
+    }
+  }
 }
 
 TEST(String, ItemAndCharacterExtraction) {
@@ -181,4 +265,26 @@ TEST(String, PrintfApply) {
   std::wstring many(5000, L'z');
   longText.printf_apply(L"%ls!", many.c_str());
   EXPECT_EQ(longText.length(), 5001u);
+  String wide;
+  wide.printf_apply(L"%*d", 300000, 7);
+  EXPECT_EQ(wide.length(), 300000u);
+}
+
+// A text that cannot be formatted leaves the text null, told apart from an empty result.
+TEST(String, PrintfApplyFailuresLeaveTheTextNull) {
+  String empty(L"old");
+  empty.printf_apply(L"%ls", L"");
+  EXPECT_FALSE(empty.isNull());
+  EXPECT_TRUE(empty.isEmpty());
+  String tooWide(L"old");
+  tooWide.printf_apply(L"%*d", static_cast<int>(String::kMaxFormattedLength) + 1, 1);
+  EXPECT_TRUE(tooWide.isNull());
+  for (const wchar_t* format : {L"%100000000d", L"%.100000000f", L"%1$100000000d", L"%-099999999999999999999d"}) {
+    String huge(L"old");
+    huge.printf_apply(format, 1);
+    EXPECT_TRUE(huge.isNull()) << String(format).stringUTF8();
+  }
+  String refused(L"old");
+  refused.printf_apply(L"%s", "\xFF\xFE");  // no character in the classic locale
+  EXPECT_TRUE(refused.isNull());
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sync.h"
+#include "testsupport.h"
 #include "uzlib/appinterface.h"
 #include "uzlib/delayedoperations.h"
 #include "uzlib/functorthread.h"
@@ -20,16 +21,12 @@ using uZ::FunctionPtrFunctor;
 using uZ::FunctorThread;
 using uZ::GenericFunctor;
 using uZ::SmartPtr;
+using yvtest::waitFor;
 using namespace std::chrono_literals;
 
 template <class F>
 SmartPtr<GenericFunctor> work(F f) {
   return SmartPtr<GenericFunctor>(FunctionPtrFunctor::create(std::move(f)));
-}
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds within = 3000ms) {
-  for (auto waited = 0ms; !condition() && waited < within; waited += 5ms) std::this_thread::sleep_for(5ms);
-  return condition();
 }
 
 TEST(FunctionPtrFunctor, RunsAndDestroysItsCallable) {

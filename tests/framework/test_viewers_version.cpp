@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
+#include "testsupport.h"
 #include "uz3d/base3dviewer.h"
 #include "uzlib/baseviewer.h"
 #include "uzlib/version.h"
@@ -15,6 +17,7 @@ using uZ::BaseViewer;
 using uZ::BaseWindowDef;
 using uZ::EventHandler;
 using uZ::SmartPtr;
+using yvtest::waitFor;
 using namespace std::chrono_literals;
 
 struct Handler final : EventHandler {
@@ -55,19 +58,48 @@ TEST(BaseViewer, RemovalWaitsForARunningCall) {
   viewer->addAppHandler(h);
   h->block = true;
   std::thread input([&] { viewer->inputLButtonDown(0, {0, 0}); });
-  while (h->calls == 0) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(waitFor([&] { return h->calls != 0; }));
   std::atomic<bool> removed{false};
   std::thread remover([&] {
     viewer->rmAppHandler(h);
     removed = true;
   });
-  std::this_thread::sleep_for(50ms);
+  // Off the list: the removal has begun and now waits for the call.
+  EXPECT_TRUE(waitFor([&] { return viewer->appHandlerCount() == 0; }));
   EXPECT_FALSE(removed.load());
   h->block = false;
   remover.join();
   input.join();
   EXPECT_TRUE(removed.load());
   EXPECT_EQ(viewer->appHandlerCount(), 0u);
+}
+
+// A handler that throws out of a delivery on another thread leaves no call behind that a
+// later removal would wait for.
+TEST(BaseViewer, AThrowingHandlerLeavesNothingToWaitFor) {
+  struct Thrower final : EventHandler {
+    bool OnKeyDown(unsigned, unsigned, unsigned) override { throw std::runtime_error("handler failed"); }
+  };
+  SmartPtr<BaseViewer> viewer(new BaseViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard));
+  SmartPtr<Thrower> h(new Thrower());
+  viewer->addAppHandler(h);
+  bool threw = false;
+  std::thread input([&] {
+    try {
+      viewer->inputKeyDown(13, 1, 0);
+    } catch (const std::runtime_error&) {
+      threw = true;
+    }
+  });
+  input.join();
+  EXPECT_TRUE(threw);  // the viewer passes it on; the interfaces library contains it
+  std::atomic<bool> removed{false};
+  std::thread remover([&] {
+    viewer->rmAppHandler(h);
+    removed = true;
+  });
+  EXPECT_TRUE(waitFor([&] { return removed.load(); }));
+  remover.join();
 }
 
 TEST(BaseViewer, ListAndActiveLeadViewer) {

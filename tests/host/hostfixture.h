@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sync.h"
+#include "testsupport.h"
 #include "uz3d/base3dviewer.h"
 #include "uzbase/mainthreadid.h"
 #include "uzlib/allocmain.h"
@@ -32,10 +33,7 @@ using uZ::BaseWindowDef;
 using uZ::ModelContext;
 using uZ::Models;
 
-inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds within = 5000ms) {
-  for (auto waited = 0ms; !condition() && waited < within; waited += 2ms) std::this_thread::sleep_for(2ms);
-  return condition();
-}
+using yvtest::waitFor;
 
 inline DWORD self() { return yvplatform::GetCurrentThreadId(); }
 
@@ -64,7 +62,7 @@ class Journal {
     std::lock_guard<std::mutex> lock(lock_);
     return seen_.size();
   }
-  bool waitForSize(std::size_t n, std::chrono::milliseconds within = 5000ms) const {
+  bool waitForSize(std::size_t n, std::chrono::milliseconds within = yvtest::kWaitLimit) const {
     return waitFor([&] { return size() >= n; }, within);
   }
   void clear() {

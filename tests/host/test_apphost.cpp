@@ -171,8 +171,8 @@ class HostLike : public HostTest, public ::testing::WithParamInterface<Sequence>
 
 TEST_P(HostLike, ViewsAndWorkspaceOpenChangeAndClose) {
   const bool exec = GetParam().executionThread;
-  SmartPtr<ModelContext> current = exec ? newContext(2, true) : SmartPtr<ModelContext>();
-  SmartPtr<ModelContext> workspaceContext = newContext(2, false, false);
+  SmartPtr<ModelContext> current = exec ? newContext(ModelContext::StateOpen, true) : SmartPtr<ModelContext>();
+  SmartPtr<ModelContext> workspaceContext = newContext(ModelContext::StateOpen, false, false);
   AppSide app;
   SmartPtr<AppSide::HostListener> hostListener(new AppSide::HostListener(app.journal));
   impl_->init(host_.get(), nullptr);
@@ -297,7 +297,7 @@ TEST_F(HostTest, InputBecomesEventsOnTheViewersThread) {
       {"keyup", [&](uZ::BaseViewer& v) { return v.inputKeyUp(65, 3, 1); }, YVKeyEvent::Class(), 1},
   };
   SmartPtr<uZ::BaseViewer> viewer = openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard);
-  newContext(2, true);  // input is never handed off, whatever the context allows
+  newContext(ModelContext::StateOpen, true);  // input is never handed off, whatever the context allows
   impl_->init(host_.get(), nullptr);
   YVAppHost::YVAppHostImpl::ViewEntry view = impl_->findView(viewer.get());
   Journal journal;

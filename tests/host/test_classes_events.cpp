@@ -191,6 +191,12 @@ TEST(HostAndWorkspaceListeners, SortByClassAndKind) {
       SmartPtr<YVEvent>(new YVWorkspaceEvent(1, nullptr)), SmartPtr<YVEvent>(new YVWorkspaceEvent(2, nullptr)),
       SmartPtr<YVEvent>(new YVWorkspaceEvent(3, nullptr)), SmartPtr<YVEvent>(new YVTaskEvent(0, nullptr)),
       SmartPtr<YVEvent>(new YVEvent()),
+      // Input events derive from the view event and share its kind numbers: no host handler.
+      SmartPtr<YVEvent>(new YVMouseEvent(YVMouseEvent::L_BUTTON_DOWN, nullptr, 0, POINT{})),
+      SmartPtr<YVEvent>(new YVMouseEvent(YVMouseEvent::L_BUTTON_UP, nullptr, 0, POINT{})),
+      SmartPtr<YVEvent>(new YVMouseEvent(YVMouseEvent::L_BUTTON_DBLCLK, nullptr, 0, POINT{})),
+      SmartPtr<YVEvent>(new YVMouseWheelEvent(0, nullptr, 0, POINT{}, 1)),
+      SmartPtr<YVEvent>(new YVKeyEvent(YVKeyEvent::KEY_UP, nullptr, 0, 0, 0)),
   };
   for (const auto& e : events) {
     h->handleEvent(e);

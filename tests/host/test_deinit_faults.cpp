@@ -67,7 +67,7 @@ TEST_F(HostTest, DeinitDropsTheAppsListenersEverywhere) {
 // are done and released; events queued behind it reach nobody.
 TEST_F(HostTest, EventsInFlightAreCountedUntilTheAppsCodeIsDone) {
   SmartPtr<uZ::BaseViewer> viewer = openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard);
-  newContext(2, true);
+  newContext(ModelContext::StateOpen, true);
   impl_->init(host_.get(), nullptr);
   EXPECT_EQ(impl_->eventsInFlight(), 0);
 

@@ -26,7 +26,7 @@ class HandOff : public HostTest {
   SmartPtr<ModelContext> arrange(Mode mode) {
     if (mode == Mode::NoContext) return {};
     const bool exec = mode != Mode::NewThread && mode != Mode::WorkerRefused;
-    SmartPtr<ModelContext> context = newContext(mode == Mode::StateBelow2 ? 1 : 2, exec);
+    SmartPtr<ModelContext> context = newContext(mode == Mode::StateBelow2 ? ModelContext::StateLoading : ModelContext::StateOpen, exec);
     if (mode == Mode::LockRefused) uZ::AllocMain::setRefuseHook([](const ModelContext&) { return true; });
     if (mode == Mode::ContextGone) {
       // Allowed, but the context stops being current right after the test.
@@ -74,8 +74,8 @@ TEST_F(HandOff, EveryPathDeliversOnceOnTheExpectedThread) {
       EXPECT_EQ(journal.size(), 1u);  // before the notification returned
     }
     ASSERT_TRUE(journal.waitForSize(1));
+    // The drain covers queued deliveries too: nothing more can arrive after it.
     ASSERT_TRUE(impl_->waitForEventsInFlight(5000));
-    std::this_thread::sleep_for(10ms);
     const auto seen = journal.all();
     ASSERT_EQ(seen.size(), 1u);  // once
     EXPECT_EQ(seen[0].kind, YVViewEvent::ACTIVE_VIEW_CHANGED);
@@ -133,7 +133,7 @@ TEST_F(HandOff, EachNotificationLogsItsLine) {
 
   for (Mode mode : {Mode::ExecutionThread, Mode::NewThread}) {
     SmartPtr<ModelContext> current = arrange(mode);
-    SmartPtr<ModelContext> workspaceContext = newContext(2, false, false);
+    SmartPtr<ModelContext> workspaceContext = newContext(ModelContext::StateOpen, false, false);
     SmartPtr<uZ::BaseViewer> viewer = openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard);
     for (const Note& n : notes) {
       SCOPED_TRACE(std::string(n.name) + (mode == Mode::NewThread ? " / new thread" : " / execution thread"));
@@ -179,7 +179,7 @@ TEST_F(HandOff, EachNotificationLogsItsLine) {
 
 // The helper on its own, with a work item of the caller's: the line binds its address.
 TEST_F(HandOff, HelperBindsTheCallersItemAndSource) {
-  SmartPtr<ModelContext> context = newContext(2, true);
+  SmartPtr<ModelContext> context = newContext(ModelContext::StateOpen, true);
   std::atomic<DWORD> ranOn{0};
   SmartPtr<uZ::GenericFunctor> item(uZ::FunctionPtrFunctor::create([&] { ranOn = self(); }));
   handOffEvent(item, "somefile", 42);

@@ -21,6 +21,14 @@ class CountingTask : public YVTask {
   std::atomic<int> runs{0};
 };
 
+class DyingTask : public YVTask {
+ public:
+  explicit DyingTask(int* deaths) : YVTask(L"Dying"), deaths_(deaths) {}
+  ~DyingTask() override { ++*deaths_; }
+  void perform() override {}
+  int* deaths_;
+};
+
 SmartPtr<uZ::TaskBase> adapterFor(const SmartPtr<YVTask>& task) {
   SmartPtr<YVTaskAdapter> adapter(new YVTaskAdapter(BaseNode::CreateNew, nullptr));
   adapter->init(BaseNode::CreateNew, nullptr);
@@ -57,7 +65,7 @@ struct TaskListener {
 };
 
 // The hand-off rule decides the thread: at once on the adding thread without a current
-// context (or one whose state is below 2); on the context's execution thread; on a new
+// context (or one not yet open); on the context's execution thread; on a new
 // worker when it has none.
 TEST_F(TaskHostTest, ANewTaskArrivesOnceWhereTheHandOffRuleSays) {
   struct Case {
@@ -284,6 +292,17 @@ TEST_F(TaskHostTest, TaskAdapter) {
   EXPECT_EQ(uZ::BlockUpdateObservers::openCount(), 0);
   SmartPtr<uZ::TaskBase> fresh(adapter->duplicate(uZ::Attribute::CreateWithoutSource));
   EXPECT_EQ(static_cast<YVTaskAdapter*>(fresh.get())->getTask().get(), task.get());
+}
+
+TEST(TaskAdapter, HandingItsOwnTaskBackKeepsNoExtraReference) {
+  int deaths = 0;
+  {
+    SmartPtr<YVTaskAdapter> adapter(new YVTaskAdapter(BaseNode::CreateNew, nullptr));
+    adapter->setTask(SmartPtr<YVTask>(new DyingTask(&deaths)));
+    adapter->setTask(adapter->getTask());
+    EXPECT_EQ(adapter->getTask()->refCount(), 2);  // the adapter's and the one just returned
+  }
+  EXPECT_EQ(deaths, 1);
 }
 
 }  // namespace

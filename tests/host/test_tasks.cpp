@@ -246,9 +246,75 @@ TEST_F(TaskHostTest, AnExceptionFromPerformDoesNotReachTheHost) {
   drainUi();
   EXPECT_EQ(runs(L"Explode", nullptr), 2);
   EXPECT_TRUE(usage().empty());  // a run that failed is not recorded
+  const auto threw = logLines("Task threw: ");
+  ASSERT_EQ(threw.size(), 2u);
+  EXPECT_EQ(threw[0].text.stringUTF8(), "Task threw: the measurement failed");
   SmartPtr<YVTask> calibrate = host_->getRegisteredTask(L"Calibrate");
   onUi([&] { calibrate->perform(); });
   EXPECT_EQ(runs(L"Calibrate", nullptr), 1);
+}
+
+// Mended: a host whose app is shut down refuses registration, also from an app thread
+// whose registration reaches the UI thread just after deinit; nothing of the app stays
+// registered.
+TEST_F(TaskHostTest, AfterDeinitRegistrationIsRefused) {
+  ASSERT_TRUE(startApp());
+  ASSERT_TRUE(appFunction<bool()>("taskAppWorkerRegistered")());
+  auto registerTask = appFunction<bool(const wchar_t*, unsigned, bool)>("taskAppRegister");
+  constexpr int kTasks = 200;
+  auto name = [](int i) { return L"R" + std::to_wstring(i); };
+  std::atomic<int> started{0};
+  std::thread app([&] {
+    for (int i = 0; i < kTasks; ++i) {
+      ++started;
+      registerTask(name(i).c_str(), 8000 + i, false);
+    }
+  });
+  ASSERT_TRUE(waitFor([&] { return started.load() > kTasks / 4; }));
+  onUi([&] { impl_->deinit(); });
+  app.join();
+  for (int i = 0; i < kTasks; ++i)
+    EXPECT_EQ(UIDispatcher::getCommand(L"Meter_Tasks:" + name(i)), nullptr) << i;
+  EXPECT_FALSE(registerTask(L"Late", 8999, false));
+  bool onUiThread = true;
+  onUi([&] { onUiThread = registerTask(L"Late", 8999, false); });
+  EXPECT_FALSE(onUiThread);
+  EXPECT_EQ(appFunction<void*(unsigned)>("taskAppRegisterToolbar")(IDR_MORE), nullptr);
+}
+
+// Mended: without a workspace the model lock covers nothing; the host application's
+// commands-changed attribute is still touched by one thread at a time.
+TEST_F(TaskHostTest, CommandChangesWithoutAWorkspaceAreSerialised) {
+  class OverlapObserver : public uZ::Observer {
+   public:
+    uZ::Action::ExecReturn changedNotify(uZ::Observer* changed, uZ::Observer* other) override {
+      if (++inside > 1) ++overlaps;
+      std::this_thread::sleep_for(200us);
+      --inside;
+      return Observer::changedNotify(changed, other);
+    }
+    std::atomic<int> inside{0}, overlaps{0};
+  } observer;
+  uZ::Attribute* changed = hostApp_->getAttribute(uZ::AppInterface::CommandsChangedToken);
+  {
+    std::lock_guard<std::recursive_mutex> lock(hostApp_->attributeLock());
+    ASSERT_TRUE(changed->addObserver(&observer, 0, /*flags=*/0, /*changed=*/true));
+  }
+  ASSERT_TRUE(startApp());
+  ASSERT_TRUE(appFunction<bool()>("taskAppWorkerRegistered")());
+  auto registerTask = appFunction<bool(const wchar_t*, unsigned, bool)>("taskAppRegister");
+  std::atomic<bool> stop{false};
+  std::thread app([&] {
+    while (!stop) host_->disableTask(L"Measure");
+  });
+  onUi([&] {
+    for (int i = 0; i < 50; ++i) registerTask((L"S" + std::to_wstring(i)).c_str(), 8500 + i, false);
+  });
+  stop = true;
+  app.join();
+  EXPECT_EQ(observer.overlaps.load(), 0);
+  std::lock_guard<std::recursive_mutex> lock(hostApp_->attributeLock());
+  changed->rmObserver(&observer);
 }
 
 // Mended: an empty task is refused (false), from any thread.

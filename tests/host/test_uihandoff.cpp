@@ -67,7 +67,7 @@ class UiHandOff : public HostTest {
 // UI thread, which takes the lock for writing meanwhile, and each worker holds its lock
 // again afterwards.
 TEST_F(UiHandOff, WorkersAtOnceAlsoWhileHoldingAModelLock) {
-  context_ = newContext(2, false);
+  context_ = newContext(ModelContext::StateOpen, false);
   constexpr int Workers = 8;
   std::atomic<int> wrong{0};
   std::vector<std::thread> workers;

@@ -34,7 +34,7 @@ int propagatorsOn(const SmartPtr<ModelContext>& context) {
 }
 
 TEST_F(HostTest, SelectionChangesBecomeWorkspaceEvents) {
-  SmartPtr<ModelContext> context = newContext(2, false, false);  // not current: synchronous
+  SmartPtr<ModelContext> context = newContext(ModelContext::StateOpen, false, false);  // not current: synchronous
   impl_->init(host_.get(), context);
   YVAppHost::YVAppHostImpl::WorkspaceEntry ws = impl_->findWorkspace(context);
   Journal journal;
@@ -84,7 +84,7 @@ TEST_F(HostTest, SelectionChangesBecomeWorkspaceEvents) {
 }
 
 TEST_F(HostTest, SelectionEventsFollowTheHandOff) {
-  SmartPtr<ModelContext> context = newContext(2, true);  // current, with an execution thread
+  SmartPtr<ModelContext> context = newContext(ModelContext::StateOpen, true);  // current, with an execution thread
   impl_->init(host_.get(), context);
   YVAppHost::YVAppHostImpl::WorkspaceEntry ws = impl_->findWorkspace(context);
   Journal journal;
@@ -110,7 +110,7 @@ TEST_F(HostTest, SelectionEventsFollowTheHandOff) {
 // announcing thread with no lock held. Closing the workspace meanwhile waits for that call,
 // and must not hold the model lock while it does: the listener may take it.
 TEST_F(HostTest, ClosingWaitsForASelectionListenerOutsideTheModelLock) {
-  SmartPtr<ModelContext> context = newContext(2, false, false);  // not current: synchronous
+  SmartPtr<ModelContext> context = newContext(ModelContext::StateOpen, false, false);  // not current: synchronous
   impl_->init(host_.get(), context);
   Journal journal;
   SmartPtr<RecordingListener> listener(new RecordingListener(journal, "workspace"));

@@ -7,6 +7,7 @@
 #include "wstestsupport.h"
 #include "yvapphost.h"
 #include "yvapphostimpl.h"
+#include "yvattrcontainerimpl.h"
 #include "yvpointselection.h"
 #include "yvpointselectionimpl.h"
 #include "yvworkspace.h"
@@ -211,6 +212,12 @@ TEST_F(InsideHost, OpenGivesTheHostsWorkspaceObject) {
   ASSERT_TRUE(ws);
   EXPECT_EQ(ws, host_->getWorkspace());
   EXPECT_EQ(ws->getNumScans(), 2);
+  // The app's objects come from the host's model.
+  YVObject root = ws->getRootObject();
+  ASSERT_TRUE(root.isValid());
+  EXPECT_EQ(root, host_->getWorkspace()->getRootObject());
+  EXPECT_EQ(root.getAttrContainerImpl()->getContainer().get(), ws->getImpl()->getModelContext()->root().get());
+  EXPECT_EQ(root.getChild(L"Scans").getNumChildren(), 2);
   EXPECT_FALSE(YVWorkspace::openWorkspace(String::fromUTF8(dir_.file("none.yvws")), appModule()));
   EXPECT_EQ(app_->opens, 1);  // a file that does not exist never reaches the host
   YVWorkspace::YVWorkspaceImpl::setAppHostLookup(nullptr);  // no app host known for the module
@@ -231,7 +238,11 @@ TEST_F(InsideHost, CloseClosesOnlyThisHandlesWorkspace) {
   EXPECT_FALSE(otherImpl->getModelContext());
   EXPECT_EQ(first->getNumScans(), 2);
 
+  YVObject root = first->getRootObject();
+  ASSERT_TRUE(root.isValid());
   first->closeWorkspace();
+  EXPECT_FALSE(root.isValid()) << "objects of a closed workspace are closed too";
+  EXPECT_FALSE(first->getRootObject().isValid());
   EXPECT_EQ(app_->closes, 1);
   EXPECT_FALSE(first->getImpl()->getModelContext());
   EXPECT_FALSE(host_->getWorkspace());

@@ -82,6 +82,10 @@ inline bool samePoints(ModelContext& a, ModelContext& b) {
   if (sa.size() != sb.size()) return false;
   for (std::size_t i = 0; i < sa.size(); ++i) {
     SmartPtr<uZ::PointSet> x = sa[i]->getPointSet(), y = sb[i]->getPointSet();
+    if (!x || !y) {  // a scan made without points has none to compare
+      if (x || y) return false;
+      continue;
+    }
     if (x->getNumCols() != y->getNumCols() || x->getNumRows() != y->getNumRows()) return false;
     if (std::memcmp(x->getTransformation().m, y->getTransformation().m, sizeof(double) * 16) != 0) return false;
     if (std::memcmp(x->getPointData().bytes(), y->getPointData().bytes(), x->getNumPoints() * uZ::ScanRecord::Bytes) != 0)

@@ -167,6 +167,8 @@ class ZipInterop : public ::testing::Test {
     files = sampleTree();
     writeTree(tmp / "src", files);
   }
+  // Peers and we take the DOS field as local time: a zone with summer time shows a mix-up.
+  const yvtest::ScopedTimeZone zone{"Europe/Berlin"};
   TempFolder tmp;
   std::vector<SourceFile> files;
 };

@@ -104,8 +104,9 @@ TEST(ZipReader, AttributesByHost) {
   EXPECT_EQ(info.attributes, kZipAttrArchive | kZipAttrFolder);
 }
 
-// The DOS field is local time (TZ=Europe/Berlin); the UT field, when there, wins.
+// The DOS field is local time; the UT field, when there, wins.
 TEST(ZipReader, TimeStamps) {
+  const yvtest::ScopedTimeZone zone("Europe/Berlin");
   RawEntry dosOnly = entry("dos.txt", "d");
   dosOnly.dosStamp = static_cast<std::uint32_t>((2021 - 1980) << 9 | 7 << 5 | 1) << 16 | (12 << 11 | 20 << 5 | 15);
   RawEntry withUt = dosOnly;
@@ -272,9 +273,9 @@ TEST(ZipReader, BrokenContent) {
     cases.push_back({"deflate stream cut", e, ZR_CORRUPT});
   }
   {
-    RawEntry e = entry("beyond.txt", s);  // the archive ends inside the declared data
+    RawEntry e = entry("beyond.txt", s);  // the declared data runs over the next entry and the directory
     e.overrideSizes = true, e.compressedSize = e.uncompressedSize = 5000000;
-    cases.push_back({"archive ends inside the data", e, ZR_READ});
+    cases.push_back({"data overlapping what follows", e, ZR_CORRUPT});
   }
   {
     RawEntry e = entry("garbage.txt", s, 8);
@@ -359,15 +360,16 @@ TEST(ZipReader, BrokenArchives) {
     EXPECT_EQ(r.count(), 2);
   }
   {
-    // More entries than records: the missing ones are refused.
-    Bytes bad = good;
-    bad[end + 8] = bad[end + 10] = 3;
-    Reader r(bad);
-    ASSERT_NE(r.handle, nullptr);
-    ZipEntryInfo info;
-    EXPECT_EQ(reader::getEntry(r.handle, 1, &info), ZR_OK);
-    EXPECT_EQ(reader::getEntry(r.handle, 2, &info), ZR_CORRUPT);
-    EXPECT_EQ(reader::findEntry(r.handle, L"c.txt", false, nullptr, &info), ZR_NOTFOUND);
+    // A directory that does not hold exactly the records the end record claims, and no
+    // other candidate: refused at open.
+    Bytes more = good, fewer = good;
+    more[end + 8] = more[end + 10] = 3;
+    fewer[end + 8] = fewer[end + 10] = 1;
+    for (const Bytes* bad : {&more, &fewer}) {
+      Reader r(*bad);
+      EXPECT_EQ(r.handle, nullptr);
+      EXPECT_EQ(lastReaderResult(), ZR_NOFILE);
+    }
   }
   {
     // A local header that disagrees with the central record, an unknown method.
@@ -384,6 +386,96 @@ TEST(ZipReader, BrokenArchives) {
     Bytes buf(10);
     EXPECT_EQ(reader::extractToMemory(r2.handle, 0, buf.data(), 10), ZR_CORRUPT);
   }
+}
+
+namespace {
+
+// An archive of one entry (without comment) whose central record is repeated times times.
+Bytes repeatRecord(const Bytes& archive, int times) {
+  const std::size_t end = archive.size() - 22;
+  const auto at = static_cast<long>(get32(archive, end + 16)), size = static_cast<long>(get32(archive, end + 12));
+  Bytes out(archive.begin(), archive.begin() + at);
+  for (int i = 0; i < times; ++i) out.insert(out.end(), archive.begin() + at, archive.begin() + at + size);
+  Bytes record(archive.begin() + static_cast<long>(end), archive.end());
+  record[8] = record[10] = static_cast<unsigned char>(times);
+  record[9] = record[11] = static_cast<unsigned char>(times >> 8);
+  set32(record, 12, static_cast<std::uint32_t>(size * times));
+  out.insert(out.end(), record.begin(), record.end());
+  return out;
+}
+
+}  // namespace
+
+// Central records that share a local header, or entries whose bytes run into the next
+// entry or the directory, are refused: no byte of the archive is delivered twice.
+TEST(ZipReader, OverlappingEntries) {
+  RawEntry zeros;
+  zeros.name = "zeros.bin";
+  zeros.content = Bytes(1 << 20, 0);
+  zeros.method = 8;
+  const Bytes twoEntries = rawArchive({entry("a.txt", "alpha"), entry("b.txt", "beta")});
+  Bytes otherLocalName = twoEntries;
+  otherLocalName[30] = 'x';  // "x.txt" in the local header, "a.txt" in the central record
+  RawEntry longA = entry("a.txt", "alpha"), longB = entry("b.txt", "beta");
+  longA.overrideSizes = true, longA.compressedSize = longA.uncompressedSize = 5 + 10;
+  longB.overrideSizes = true, longB.compressedSize = longB.uncompressedSize = 4 + 10;
+  struct Case {
+    const char* what;
+    Bytes archive;
+    std::vector<ZipResult> expected;
+  };
+  const Case cases[] = {
+      {"records sharing one local header", repeatRecord(rawArchive({zeros}), 200),
+       std::vector<ZipResult>(200, ZR_CORRUPT)},
+      {"local name other than the central one", otherLocalName, {ZR_CORRUPT, ZR_OK}},
+      {"data into the next local header", rawArchive({longA, entry("b.txt", "beta")}), {ZR_CORRUPT, ZR_OK}},
+      {"data into the directory", rawArchive({entry("a.txt", "alpha"), longB}), {ZR_OK, ZR_CORRUPT}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reader r(c.archive);
+    ASSERT_NE(r.handle, nullptr);
+    ASSERT_EQ(r.count(), static_cast<int>(c.expected.size()));
+    Bytes buffer(2 << 20);
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      const int index = static_cast<int>(i);
+      ZipEntryInfo info;
+      EXPECT_EQ(reader::getEntry(r.handle, index, &info), c.expected[i]) << i;
+      EXPECT_EQ(reader::extractToMemory(r.handle, index, buffer.data(), static_cast<std::uint32_t>(buffer.size())),
+                c.expected[i])
+          << i;
+    }
+  }
+}
+
+// End records planted in the comment pass for the archive's only when their directory
+// parses whole; else the next candidate is tried, and none fitting refuses the archive.
+TEST(ZipReader, PlantedEndRecords) {
+  const std::vector<RawEntry> entries = {entry("a.txt", "alpha")};
+  const Bytes plain = rawArchive(entries);
+  const std::uint32_t directoryOffset = get32(plain, plain.size() - 22 + 16);
+  // Each fake claims 7 entries in a directory that starts at the real one and ends at the fake.
+  Bytes comment;
+  for (int k = 0; k < 6; ++k) {
+    const std::size_t at = plain.size() + comment.size();
+    put32(comment, 0x06054B50);
+    put16(comment, 0), put16(comment, 0), put16(comment, 7), put16(comment, 7);
+    put32(comment, static_cast<std::uint32_t>(at - directoryOffset));
+    put32(comment, directoryOffset);
+    put16(comment, 0);
+  }
+  const std::string text(comment.begin(), comment.end());
+  Reader r(rawArchive(entries, text));
+  ASSERT_NE(r.handle, nullptr);
+  EXPECT_EQ(r.count(), 1);
+  Bytes got;
+  EXPECT_EQ(r.content(0, &got), ZR_OK);
+  EXPECT_EQ(got, bytesOf("alpha"));
+
+  Bytes broken = rawArchive(entries, text);
+  broken[plain.size() - 22 + 8] = broken[plain.size() - 22 + 10] = 2;  // the real record claims 2
+  EXPECT_EQ(Reader(broken).handle, nullptr);
+  EXPECT_EQ(lastReaderResult(), ZR_NOFILE);
 }
 
 // What ZipEntryInfo cannot hold is refused, never cut.

@@ -71,6 +71,9 @@ TEST(ZipResults, LastResultsAndHandleChecks) {
 
 // Calls on many threads, each with its own handles, share the last results without a race.
 TEST(ZipResults, LastResultsAcrossThreads) {
+  // A zone that is set: without TZ the C library reads the zone file again on every local
+  // time conversion, under a lock of its own that the thread sanitizer cannot see.
+  const yvtest::ScopedTimeZone zone("Europe/Berlin");
   const Bytes archive = [] {
     MemoryArchive a;
     a.add("a.txt", sampleText(5000));

@@ -63,6 +63,7 @@ struct PipeSource {
 
 // On a file output every local header gets the final CRC and sizes; no descriptors.
 TEST(ZipWriter, FileOutputRecords) {
+  const yvtest::ScopedTimeZone zone("Europe/Berlin");
   TempFolder tmp;
   const Bytes text = sampleText(50000);
   writeFile(tmp / "text.txt", text);
@@ -386,6 +387,7 @@ TEST(ZipWriter, SizeAndCountLimits) {
 
 // Memory and folder entries get the current time: DOS in local time, UT in UTC.
 TEST(ZipWriter, CurrentTimeStamps) {
+  const yvtest::ScopedTimeZone zone("Europe/Berlin");
   const std::int64_t before = std::time(nullptr);
   MemoryArchive a;
   ASSERT_EQ(a.add("now.txt", bytesOf("now")), ZR_OK);

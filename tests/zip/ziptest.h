@@ -20,6 +20,7 @@
 
 #include "platform/file.h"
 #include "platform/utf8.h"
+#include "testsupport.h"
 #include "zip/zipreader.h"
 #include "zip/zipwriter.h"
 

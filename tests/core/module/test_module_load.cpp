@@ -33,6 +33,7 @@ using uZ::Models;
 using uZ::SmartPtr;
 using Op = AppInterface::LifecycleOp;
 using Clock = std::chrono::steady_clock;
+using yvtest::waitFor;
 
 constexpr int NoHost = -1;
 
@@ -62,11 +63,6 @@ DWORD threadOf(const AppInterface* app, Op op) {
   for (const auto& e : eventsOf(app))
     if (e.op == op) return e.threadId;
   return 0;
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms = 3000) {
-  for (int waited = 0; !condition() && waited < ms; waited += 5) yvplatform::Sleep(5);
-  return condition();
 }
 
 struct Flag final : uZ::GenericFunctor {

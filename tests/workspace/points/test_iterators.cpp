@@ -1,6 +1,7 @@
 // The four iterators: which points each visits and in which order, loading and unloading,
 // the point lock, and the background collection job's life.
 #include <chrono>
+#include <mutex>
 #include <future>
 #include <thread>
 
@@ -262,18 +263,18 @@ TEST_F(IteratorsTest, PointCloudWithoutJobManagerYieldsNothing) {
 // The host's clipping setting, set for a test and put back afterwards.
 class ClippingSetting {
  public:
-  explicit ClippingSetting(bool on) : attr_(attr()) { set(on); }
+  explicit ClippingSetting(bool on) { set(on); }
   ~ClippingSetting() { set(false); }
 
  private:
-  static uZ::Attr<bool>* attr() {
+  static void set(bool on) {
     uZ::AppInterface* app = uZ::Models::instance()->getMainApp();
-    return app ? dynamic_cast<uZ::Attr<bool>*>(app->getAttribute(uZ::AppInterface::ClippingToken)) : nullptr;
+    ASSERT_NE(app, nullptr);
+    std::lock_guard<std::recursive_mutex> own(app->attributeLock());
+    auto* attr = dynamic_cast<uZ::Attr<bool>*>(app->getAttribute(uZ::AppInterface::ClippingToken));
+    ASSERT_NE(attr, nullptr);
+    attr->setValueUnchecked(on, nullptr, nullptr);
   }
-  void set(bool on) {
-    if (attr_ != nullptr) attr_->setValueUnchecked(on, nullptr, nullptr);
-  }
-  uZ::Attr<bool>* attr_;
 };
 
 TEST_F(IteratorsTest, ClippingSettingKeepsTheCollectionToEnabledBoxes) {

@@ -1,20 +1,61 @@
-// The platform's file, time and random primitives that the ZIP code stands on.
+// The platform's file, time and random primitives (the ZIP code stands on them).
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/file.h"
 #include "platform/filetime.h"
 #include "platform/random.h"
-#include "ziptest.h"
+#include "testsupport.h"
 
 using namespace yvplatform;
-using ziptest::Bytes;
-using ziptest::TempFolder;
 
 namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A private folder made with mkdtemp, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    if (!makeTempFolder(tempDirectory(), "yvfiletest.", &path_)) path_.clear();
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const Bytes& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
 
 FILETIME utcTicks(int y, int mo, int d, int h, int mi, int s) {
   SYSTEMTIME st;
@@ -25,7 +66,38 @@ FILETIME utcTicks(int y, int mo, int d, int h, int mi, int s) {
   return ft;
 }
 
+std::atomic<int> gTruncations{0};
+
 }  // namespace
+
+// Counts the process's truncations on the way to the C library's ftruncate.
+extern "C" __attribute__((visibility("default"))) int ftruncate(int fd, off_t length) {
+  using Truncate = int (*)(int, off_t);
+  static const auto next = reinterpret_cast<Truncate>(dlsym(RTLD_NEXT, "ftruncate"));
+  ++gTruncations;
+  return next(fd, length);
+}
+
+// create truncates a file that exists and leaves a file it has just made alone (a second
+// truncation costs nearly as much as the creation).
+TEST(PlatformFile, CreateTruncatesOnlyExistingFiles) {
+  TempFolder tmp;
+  const std::string path = tmp / "f.txt";
+  int before = gTruncations;
+  auto made = FileHandle::create(path);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(gTruncations, before);
+  ASSERT_TRUE(made->write("old content", 11));
+  ASSERT_TRUE(made->close());
+
+  before = gTruncations;
+  auto again = FileHandle::create(path, true);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(gTruncations, before + 1);
+  ASSERT_TRUE(again->write("new", 3));
+  ASSERT_TRUE(again->close());
+  EXPECT_EQ(readFile(path), bytesOf("new"));
+}
 
 TEST(PlatformFile, RefusesFoldersFifosAndDevicesAsSources) {
   TempFolder tmp;
@@ -82,7 +154,7 @@ TEST(PlatformFile, HandleReadsWritesSeeksAndProbesSeeking) {
 TEST(PlatformFile, InfoTimesAndAttributes) {
   TempFolder tmp;
   const std::string path = tmp / "t.txt";
-  ziptest::writeFile(path, ziptest::bytesOf("x"));
+  writeFile(path, bytesOf("x"));
   auto h = FileHandle::openForRead(path);
   ASSERT_TRUE(h);
   const FILETIME access = utcTicks(2020, 2, 29, 23, 59, 58);
@@ -117,7 +189,7 @@ TEST(PlatformFile, FoldersMappingsAndTemporaryFiles) {
   EXPECT_TRUE(makeFolders(tmp / "a/b/c/"));
   EXPECT_TRUE(isFolder(tmp / "a/b/c"));
   EXPECT_TRUE(makeFolders(tmp / "a/b"));  // existing: fine
-  ziptest::writeFile(tmp / "file", ziptest::bytesOf("data"));
+  writeFile(tmp / "file", bytesOf("data"));
   EXPECT_FALSE(makeFolders(tmp / "file/sub"));
 
   std::string path;
@@ -152,11 +224,11 @@ TEST(PlatformFile, ReplacingFileIsCompleteOrAbsent) {
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 
   ASSERT_TRUE(writeFileReplacing(target, "one", 3));
-  EXPECT_EQ(ziptest::readFile(target), ziptest::bytesOf("one"));
+  EXPECT_EQ(readFile(target), bytesOf("one"));
   EXPECT_FALSE(writeFileReplacing(target, "two", 3, false));  // keeps the existing file
-  EXPECT_EQ(ziptest::readFile(target), ziptest::bytesOf("one"));
+  EXPECT_EQ(readFile(target), bytesOf("one"));
   ASSERT_TRUE(writeFileReplacing(target, "three", 5));
-  EXPECT_EQ(ziptest::readFile(target), ziptest::bytesOf("three"));
+  EXPECT_EQ(readFile(target), bytesOf("three"));
   // Only the target remains in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), std::filesystem::directory_iterator()), 1);
 }
@@ -215,10 +287,9 @@ TEST(PlatformTime, DosDateTime) {
   EXPECT_FALSE(fromDosDateTime(0x21, 24 << 11, &back));
 }
 
-// The suite runs with TZ=Europe/Berlin: one hour ahead in winter, two in summer.
+// Berlin is one hour ahead of UTC in winter, two in summer.
 TEST(PlatformTime, LocalAndUtc) {
-  ASSERT_STREQ(std::getenv("TZ"), "Europe/Berlin");
-  tzset();
+  const yvtest::ScopedTimeZone zone("Europe/Berlin");
   const FILETIME summerUtc = utcTicks(2021, 7, 1, 10, 20, 31);
   FILETIME local, back;
   ASSERT_TRUE(fileTimeToLocalFileTime(summerUtc, &local));

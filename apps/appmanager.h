@@ -1,0 +1,110 @@
+#pragma once
+// The app manager: one package per installed app, keyed by the app's name. It finds the
+// installed apps in the Apps folder beside the host executable, starts the apps that were
+// active when the host last ran, activates, deactivates, installs and removes apps, and
+// passes the host's view and workspace notifications to every package.
+//
+// Every operation answers a status code of apps/appstatus.h (docs/apps.md tables them).
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/export.h"
+#include "platform/sync.h"
+#include "platform/win32types.h"
+#include "uzlib/baseviewer.h"
+#include "uzlib/modelcontext.h"
+#include "yvbase/basenode.h"
+#include "yvbase/filesystem.h"
+#include "yvbase/string.h"
+#include "yvsmartptr.h"
+
+namespace uZv7m5p1i3199t0 {
+
+class AppPackage;
+
+// What the "WithUI" forms ask and tell the user. The host (or a test) provides it; without
+// one, every confirmation is declined and messages go to the log.
+class YV_API AppUserInteraction {
+ public:
+  enum class Action { Install = 0, Remove = 1 };
+  static constexpr int kOk = 1;  // IDOK
+
+  virtual ~AppUserInteraction();
+  // kOk to go on; anything else declines.
+  virtual int confirm(Action action, const AppPackage& package) = 0;
+  // A modal message; type holds the icon flag (kIconError or kIconInformation).
+  virtual void showMessage(const String& text, unsigned type) = 0;
+  // A progress display with the text from begin to end.
+  virtual void beginProgress(const String& text) = 0;
+  virtual void endProgress() = 0;
+
+  static constexpr unsigned kIconError = 48;        // MB_ICONEXCLAMATION
+  static constexpr unsigned kIconInformation = 64;  // MB_ICONINFORMATION
+};
+
+class YV_API AppManager : public BaseNode {
+  UZ_DECLARE_CLASS()
+ public:
+  // The manager, made on the first call. The caller holds a reference: a cleanup meanwhile
+  // does not free it under the caller.
+  static SmartPtr<AppManager> getInstance();
+  // Drops the process's manager; a later getInstance makes a new one.
+  static void cleanup();
+
+  int initInstalledApps();
+  int initActiveApps();
+  int activateApp(const String& name);
+  int deactivateApp(const String& name);
+
+  int installApp(const FileSystemItem& source);
+  int uninstallApp(String name);
+  int activateAppWithUI(const String& name);
+  int installAndActivateAppWithUI(const String& path);
+  int uninstallAppWithUI(String name);
+
+  SmartPtr<AppPackage> getAppPackage(const String& name);
+  SmartPtr<const AppPackage> getAppPackage(const String& name) const;
+  // The running app whose library has this module handle, or null.
+  SmartPtr<const AppPackage> getAppPackage(HINSTANCE module) const;
+  std::set<String> getInstalledApps() const;
+
+  void informViewOpened(BaseViewer& viewer);
+  void informViewClosed(BaseViewer& viewer);
+  void informActiveViewChanged(BaseViewer& viewer);
+  void informWorkspaceOpened(ModelContext& context);
+  void informWorkspaceClosed(ModelContext& context);
+
+  void setUserInteraction(std::shared_ptr<AppUserInteraction> interaction);
+
+  // The installer program beside the host executable, and the Apps folder (created when
+  // missing; empty when it is not there and cannot be made). Paths in UTF-8.
+  static std::string installerPath();
+  static std::string appsDirectory();
+
+  ~AppManager() override;
+
+ private:
+  using PackageMap = std::map<String, SmartPtr<AppPackage>>;
+
+  AppManager();
+  PackageMap copyPackages() const;
+  SmartPtr<ModelContext> currentContext() const;
+  template <class Notify>
+  void fanOut(Notify notify);
+  // Runs the installer with the argument vector; true when it ended with exit code 0.
+  // `writable` tells whether the folder it writes is writable by the host.
+  bool runAppInstaller(const std::vector<std::string>& arguments, bool writable) const;
+  void showMessage(const String& text, unsigned type) const;
+  std::shared_ptr<AppUserInteraction> userInteraction() const;
+
+  mutable yvplatform::CriticalSection lock_;
+  mutable int lockDepth_ = 0;
+  SmartPtr<ModelContext> currentContext_;
+  PackageMap packages_;
+  std::shared_ptr<AppUserInteraction> interaction_;
+};
+
+}  // namespace uZv7m5p1i3199t0

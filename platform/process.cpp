@@ -1,0 +1,44 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace yvplatform {
+
+bool runProgram(const std::string& path, const std::vector<std::string>& arguments,
+                const std::string& workingDirectory, DWORD* exitCode) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return false;
+
+  int status = 0;
+  pid_t waited = 0;
+  do {
+    waited = waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited != pid) return false;
+  if (exitCode) {
+    if (WIFEXITED(status)) *exitCode = static_cast<DWORD>(WEXITSTATUS(status));
+    else if (WIFSIGNALED(status)) *exitCode = static_cast<DWORD>(128 + WTERMSIG(status));
+    else *exitCode = 255;
+  }
+  return true;
+}
+
+}  // namespace yvplatform

@@ -1,0 +1,65 @@
+#pragma once
+// The host for the app-manager tests: the task tests' host (UI thread, main window,
+// permissions, usage records) with an installation record, a host folder of its own in a
+// private temporary folder (the installer beside it), the manager, and a scripted user.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "apps/appmanager.h"
+#include "apps/apppackage.h"
+#include "apps/apppackage_1_1.h"
+#include "apps/packageaccess.h"
+#include "taskfixture.h"
+
+namespace appstest {
+
+using namespace hosttest;
+using uZ::AppManager;
+using uZ::AppPackage;
+using uZ::AppUserInteraction;
+
+// Answers confirmations from a script (OK when it runs dry) and records what was shown.
+class ScriptedUser : public AppUserInteraction {
+ public:
+  int confirm(Action action, const AppPackage&) override;
+  void showMessage(const String& text, unsigned type) override;
+  void beginProgress(const String& text) override;
+  void endProgress() override {}
+
+  std::mutex lock;
+  std::deque<int> answers;
+  std::vector<Action> asked;
+  std::vector<std::pair<std::wstring, unsigned>> messages;
+  std::vector<std::wstring> progress;
+};
+
+class AppsTest : public TaskHostTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Built example apps: the package file and the staged app folder of each.
+  static std::string examplePackage(const std::string& app);
+  static std::string exampleFolder(const std::string& app);
+  static std::string exampleLibrary(const std::string& app);
+  // A library built for the tests (a fixture app) in the build folder.
+  static std::string fixtureLibrary(const std::string& name);
+
+  // An app folder under parent made by hand: a manifest (or none when name is null), the
+  // library copied from `library` under the name `dll` (none when library is empty).
+  std::string makeAppFolder(const std::string& folderName, const char* name, const std::string& dll,
+                            const std::string& library, const std::string& minimumApi = "");
+
+  std::string appsFolder() const { return hostFolder_ + "/Apps"; }
+  std::set<String> appSet(bool active) const;
+  // Runs the work on the UI thread, as the host calls the manager.
+  int onUiResult(const std::function<int()>& work);
+
+  std::string scratch_;     // private temporary folder
+  std::string hostFolder_;  // the host executable's folder: Apps and the installer
+  SmartPtr<AppManager> manager_;
+  std::shared_ptr<ScriptedUser> user_;
+};
+
+}  // namespace appstest

@@ -1,0 +1,98 @@
+// An app's library is closed only once nothing of the app runs any more: its events in
+// flight and its worker are done; and the manager and an app's host cannot be freed under
+// a thread that holds them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "appsfixture.h"
+#include "platform/module.h"
+
+namespace appstest {
+namespace {
+
+TEST_F(AppsTest, HundredCyclesLeaveNothingOfTheAppRunning) {
+  ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(examplePackage("Surveyor"), false)), 0);
+  const std::string library = appsFolder() + "/Surveyor/libSurveyor.so";
+  // Events go to new worker threads: a context in state 2 without an execution thread.
+  SmartPtr<ModelContext> context = newContext(2, false);
+  SmartPtr<uZ::BaseViewer> viewer = openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard);
+  manager_->informWorkspaceOpened(*context);
+  for (int cycle = 0; cycle < 100; ++cycle) {
+    ASSERT_EQ(manager_->activateApp(L"Surveyor"), 0) << cycle;
+    SmartPtr<const AppPackage> package = manager_->getAppPackage(String(L"Surveyor"));
+    const HINSTANCE module = package->getModule();
+    auto calls = reinterpret_cast<long (*)()>(yvplatform::getProcAddress(module, "surveyorWorkerCalls"));
+    ASSERT_TRUE(calls);
+    ASSERT_TRUE(waitFor([&] { return calls() > 0; })) << cycle;
+    // Deliveries on their way when the app goes (the workspace, wrapped at activation, is
+    // closed and opened again).
+    manager_->informViewOpened(*viewer);
+    manager_->informWorkspaceClosed(*context);
+    manager_->informWorkspaceOpened(*context);
+    ASSERT_EQ(manager_->deactivateApp(L"Surveyor"), 0) << cycle;
+    ASSERT_FALSE(yvplatform::isLibraryLoaded(library)) << cycle;
+  }
+  EXPECT_TRUE(logLines("Calls into app").empty());
+}
+
+// Before the mend the events handed to worker threads could still run in the app's code
+// after its library was closed.
+TEST_F(AppsTest, EventsInFlightFinishBeforeTheLibraryCloses) {
+  ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(examplePackage("Greeter"), false)), 0);
+  SmartPtr<ModelContext> context = newContext(2, false);
+  ASSERT_EQ(manager_->activateApp(L"Greeter"), 0);
+  const HINSTANCE module = manager_->getAppPackage(String(L"Greeter"))->getModule();
+  reinterpret_cast<void (*)(int)>(yvplatform::getProcAddress(module, "greeterPauseEvents"))(100);
+  auto seen = reinterpret_cast<int (*)(int)>(yvplatform::getProcAddress(module, "greeterSeen"));
+  std::vector<SmartPtr<uZ::BaseViewer>> viewers;
+  for (int i = 0; i < 5; ++i) {
+    viewers.push_back(openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard));
+    manager_->informViewOpened(*viewers.back());
+  }
+  SmartPtr<uZ::AppPackage_1_1> package = uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Greeter")));
+  SmartPtr<YVAppHost::YVAppHostImpl> impl = package->getAppHostImpl();
+  // Each event runs on a worker thread of its own and is inside the app's listener now.
+  EXPECT_EQ(seen(0), 0);
+  EXPECT_GT(impl->eventsInFlight(), 0);
+  ASSERT_EQ(manager_->deactivateApp(L"Greeter"), 0);
+  EXPECT_EQ(impl->eventsInFlight(), 0);
+  EXPECT_TRUE(impl->callGate()->isClosed());
+  EXPECT_FALSE(yvplatform::isLibraryLoaded(appsFolder() + "/Greeter/libGreeter.so"));
+}
+
+// The manager a caller holds outlives a cleanup meanwhile.
+TEST_F(AppsTest, CleanupDoesNotFreeTheManagerUnderACaller) {
+  ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(examplePackage("Greeter"), false)), 0);
+  SmartPtr<AppManager> held = AppManager::getInstance();
+  AppManager::cleanup();
+  EXPECT_EQ(held->getInstalledApps(), std::set<String>{String(L"Greeter")});
+  EXPECT_NE(AppManager::getInstance(), held);
+}
+
+// App threads look their host up while the UI thread stops and starts the app.
+TEST_F(AppsTest, TheHostImplOfARunningAppIsHeldByItsReader) {
+  ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(examplePackage("Greeter"), false)), 0);
+  SmartPtr<uZ::AppPackage_1_1> package = uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Greeter")));
+  std::atomic<bool> stop{false};
+  std::atomic<long> seen{0};
+  std::thread reader([&] {
+    while (!stop) {
+      if (SmartPtr<YVAppHost::YVAppHostImpl> impl = package->getAppHostImpl()) {
+        if (impl->getAppName() == String(L"Greeter")) ++seen;
+        impl->getAPIVersion();
+      }
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(onUiResult([&] { return manager_->activateApp(L"Greeter"); }), 0);
+    ASSERT_EQ(onUiResult([&] { return manager_->deactivateApp(L"Greeter"); }), 0);
+  }
+  stop = true;
+  reader.join();
+  EXPECT_FALSE(package->getAppHostImpl());
+}
+
+}  // namespace
+}  // namespace appstest
