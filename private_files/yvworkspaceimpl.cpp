@@ -240,7 +240,8 @@ std::vector<SmartPtr<uZ::PtSetObject>> YVWorkspace::YVWorkspaceImpl::scanObjects
   uZ::CreateObjList scans(0, -1);
   root->classTypeVisitor(scans, uZ::PtSetObject::Class(), 1);
   for (const auto& o : scans.objects())
-    if (o->getClassType()->isDerivedFrom(uZ::PtSetObject::Class())) out.emplace_back(static_cast<uZ::PtSetObject*>(o.get()));
+    if (o->getClassType()->isDerivedFrom(uZ::PtSetObject::Class()))
+      out.emplace_back(static_cast<uZ::PtSetObject*>(o.get()));
   return out;
 }
 

@@ -11,7 +11,9 @@ namespace YV_1_1 {
 class YVObjectViaObjectVisitor final : public uZ::ObjectVisitor {
  public:
   YVObjectViaObjectVisitor(YVObjectVisitor& target, SmartPtr<YVWorkspace::YVWorkspaceImpl> workspace)
-      : ObjectVisitor(target.getFirstLevel(), target.getMaxLevel()), target_(target), workspace_(std::move(workspace)) {}
+      : ObjectVisitor(target.getFirstLevel(), target.getMaxLevel()),
+        target_(target),
+        workspace_(std::move(workspace)) {}
   ~YVObjectViaObjectVisitor() override = default;
 
   int visit(uZ::Object* object) override {
@@ -24,9 +26,7 @@ class YVObjectViaObjectVisitor final : public uZ::ObjectVisitor {
   }
 
  private:
-  YVObject wrap(uZ::Object* object) const {
-    return YVObject(YVAttrContainer::YVAttrContainerImpl(object, workspace_));
-  }
+  YVObject wrap(uZ::Object* object) const { return YVObject(YVAttrContainer::YVAttrContainerImpl(object, workspace_)); }
 
   YVObjectVisitor& target_;
   SmartPtr<YVWorkspace::YVWorkspaceImpl> workspace_;

@@ -20,9 +20,7 @@ uZ::Object* asObject(uZ::AttrContainer* container) {
 }
 
 // Only the container of a framework object; the workspace in every case.
-Impl objectImpl(const Impl& impl) {
-  return Impl(asObject(impl.getContainer().get()), impl.getWorkspaceImpl());
-}
+Impl objectImpl(const Impl& impl) { return Impl(asObject(impl.getContainer().get()), impl.getWorkspaceImpl()); }
 
 // The frame of the tree operations: the attribute container's frame (module state, the
 // context made current where the operation changes or walks the tree, the model lock, a

@@ -60,6 +60,8 @@ int Object::walk(ObjectVisitor& visitor, int recursive, unsigned level) {
   return visitor.visitDone(this);
 }
 
+ObjectVisitor::~ObjectVisitor() = default;
+
 FindObject::FindObject(const String& name, unsigned firstLevel, unsigned maxLevel)
     : ObjectVisitor(firstLevel, maxLevel), name_(name) {}
 

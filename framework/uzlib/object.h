@@ -39,6 +39,7 @@ class UZ_API ObjectVisitor : public YV_1_1::GeneralVisitor<Object*> {
  public:
   explicit ObjectVisitor(unsigned firstLevel = 0, unsigned maxLevel = NoLevelLimit)
       : GeneralVisitor(firstLevel, maxLevel) {}
+  ~ObjectVisitor() override;  // out of line: the class's type info lives in the framework
 };
 
 // Finds the first object of a name (exact comparison) within the walk's levels.

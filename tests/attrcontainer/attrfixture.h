@@ -6,11 +6,11 @@
 #include <string>
 
 #include "attrapp.h"
+#include "attributes/attr.h"
 #include "platform/module.h"
 #include "testsupport.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/modelcontext.h"
-#include "attributes/attr.h"
 #include "uzlib/object.h"
 #include "yvattrcontainer.h"
 #include "yvattrcontainerimpl.h"

@@ -29,7 +29,8 @@ TEST_F(AttrContainerTest, HandlesCopyCompareAndAssign) {
   YVAttrContainer copy(handle_);
   EXPECT_TRUE(copy == handle_);
   EXPECT_NE(copy.getAttrContainerImpl(), handle_.getAttrContainerImpl());
-  copy = copy;
+  const YVAttrContainer& itself = copy;
+  copy = itself;
   EXPECT_TRUE(copy.isValid());
   EXPECT_TRUE(copy == handle_);
 
@@ -73,6 +74,8 @@ TEST_F(AttrContainerTest, StructureQueries) {
   const String uuid = handle_.assignUuid();
   object_->setName(L"probe");
 
+  // One check a line reads best as a table.
+  // clang-format off
   expectAll(handle_, {
       {"attribute count", [](auto& h) { return h.getNumAttributes() == 6; }},
       {"every object's class attributes first", [](auto& h) {
@@ -105,6 +108,7 @@ TEST_F(AttrContainerTest, StructureQueries) {
       {"uuid", [&](auto& h) { return uuid.length() == 36 && h.getUuid() == uuid && h.assignUuid() == uuid; }},
       {"name", [](auto& h) { return h.getName() == String(L"probe"); }},
   });
+  // clang-format on
 
   EXPECT_EQ(handle_.setField(L"empty", handleOn(sub.get())), kOk);
   EXPECT_NE(handle_.setField(L"nope", handleOn(sub.get())), kOk);
@@ -148,6 +152,8 @@ TEST_F(AttrContainerTest, ClosedWorkspaceGivesEmptyResults) {
 
   auto untouchedInt = [](auto call) { int v = 77; return call(v) != kOk && v == 77; };
   auto untouchedText = [](auto call) { String v(L"x"); return call(v) != kOk && v == String(L"x"); };
+  // One check a line reads best as a table.
+  // clang-format off
   const std::vector<Check> checks = {
       {"isValid", [](auto& h) { return !h.isValid(); }},
       {"get int by name", [&](auto& h) { return untouchedInt([&](int& v) { return h.getAttribute(L"c_int", v); }); }},
@@ -172,6 +178,7 @@ TEST_F(AttrContainerTest, ClosedWorkspaceGivesEmptyResults) {
       {"kind", [](auto& h) { return !h.isKindOf(L"Object"); }},
       {"uuid", [](auto& h) { return h.getUuid().isNull() && h.assignUuid().isNull(); }},
   };
+  // clang-format on
   expectAll(handle_, checks);
   YVAttrContainer invalid;  // a handle without container answers the same
   expectAll(invalid, checks);

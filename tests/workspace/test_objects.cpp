@@ -82,17 +82,18 @@ TEST_F(Objects, AppVisitorSeesEachObjectAtItsLevel) {
   EXPECT_EQ(all.getHierLevel(), 0u);
   EXPECT_EQ(all.getMaxLevel(), 0xFFFFFFFFu);
   EXPECT_EQ(root.structureVisitor(all, 0), 0);
-  const std::vector<std::string> expected = {"0 RootObject ", "1 PtSetFolder Scans", "2 Scan grey.ptx 1", "2 Scan color.ptx 1"};
+  const std::vector<std::string> expected = {"0 RootObject ", "1 PtSetFolder Scans", "2 Scan grey.ptx 1",
+                                             "2 Scan color.ptx 1"};
   EXPECT_EQ(all.seen, expected);
-  EXPECT_EQ(all.done, (std::vector<std::string>{"2 grey.ptx 1", "2 color.ptx 1", "1 Scans", "0 "})) << "after its subtree";
+  EXPECT_EQ(all.done, (std::vector<std::string>{"2 grey.ptx 1", "2 color.ptx 1", "1 Scans", "0 "}))
+      << "after its subtree";
 
   struct LevelCase {
     unsigned first, max;
     std::vector<std::string> seen;
   };
   for (const LevelCase& c : {LevelCase{2, 2, {"2 Scan grey.ptx 1", "2 Scan color.ptx 1"}},
-                             LevelCase{0, 1, {"0 RootObject ", "1 PtSetFolder Scans"}},
-                             LevelCase{3, 9, {}}}) {
+                             LevelCase{0, 1, {"0 RootObject ", "1 PtSetFolder Scans"}}, LevelCase{3, 9, {}}}) {
     SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.max));
     Recorder some(c.first, c.max);
     EXPECT_EQ(root.structureVisitor(some, 5), 0);
@@ -158,7 +159,8 @@ TEST_F(Objects, ScansByNameAndIndexInTreeOrder) {
   EXPECT_EQ(impl->findScanObject(1)->getName(), String(kColor));
   EXPECT_EQ(impl->findScanObject(kColor), impl->findScanObject(1));
   for (int index : {-1, 2}) EXPECT_FALSE(impl->findScanObject(index)) << index;
-  for (const wchar_t* name : {L"Color.ptx 1", L"color.ptx 1 ", L"color.ptx", L"", L"Scans"}) EXPECT_FALSE(impl->findScanObject(name)) << name;
+  for (const wchar_t* name : {L"Color.ptx 1", L"color.ptx 1 ", L"color.ptx", L"", L"Scans"})
+    EXPECT_FALSE(impl->findScanObject(name)) << name;
 
   // A second scan of the same name is never the one found; a scan with an empty name is
   // found by the empty name. The list follows the tree as it is now.
@@ -290,7 +292,8 @@ TEST_F(Objects, HandlesWithoutObjectGiveEmptyAnswers) {
   // A scan's transformation is its point set's.
   YVObject grey = root.getChild(L"Scans").getChild(kGrey);
   const Mat4d<double> t = grey.getTrafoToGlobal();
-  EXPECT_EQ(std::memcmp(t.m, ws_->getImpl()->findScanObject(0)->getPointSet()->getTransformation().m, sizeof t.m), 0);
+  const Mat4d<double>& expected = ws_->getImpl()->findScanObject(0)->getPointSet()->getTransformation();
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(t.m[i], expected.m[i]) << i;
 }
 
 TEST_F(Objects, SelectedObjectsInTheOrderSelected) {

@@ -37,6 +37,7 @@ extern "C" YV_VISIBLE bool objapp_edit(YVWorkspace& workspace) {
   YVObject folder = workspace.getRootObject().getChild(L"Scans");
   YVObject scan = folder.createChild(L"Scan", L"app scan");
   YVObject group = folder.createChild(L"Object", L"app group");
-  return scan.isValid() && group.isValid() && scan.setAttribute<String>(L"name", String(L"renamed")) == YVMessages::YV_OK &&
-         folder.rmChild(group) && !folder.getChild(L"app group").isValid();
+  return scan.isValid() && group.isValid() &&
+         scan.setAttribute<String>(L"name", String(L"renamed")) == YVMessages::YV_OK && folder.rmChild(group) &&
+         !folder.getChild(L"app group").isValid();
 }
