@@ -5,15 +5,15 @@
 // point with return. Also the memory a loaded scan takes beyond its records. Figures in
 // docs/performance.md.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "platform/file.h"
 #include "ptxgen.h"
@@ -74,7 +74,8 @@ struct Fixture {
     object = SmartPtr<uZ::PtSetObject>(new uZ::PtSetObject());
     object->setPointSet(set);
     context = uZ::Models::instance()->newContext(L"bench", true, false, 0);
-    SmartPtr<YVWorkspace::YVWorkspaceImpl> ws(new YVWorkspace::YVWorkspaceImpl(uZ::Models::instance()->context(context)));
+    SmartPtr<YVWorkspace::YVWorkspaceImpl> ws(
+        new YVWorkspace::YVWorkspaceImpl(uZ::Models::instance()->context(context)));
     scan = SmartPtr<YVScan>(new YVScan(*new YVScanImpl(object, ws)));
   }
   ~Fixture() { std::system(("rm -rf '" + dir + "'").c_str()); }

@@ -9,11 +9,11 @@
 #include <atomic>
 #include <new>
 
-#include "attrcontainer/typenamealiases.h"
+#include "apps/appmanager.h"
 #include "apps/appmanifest.h"
 #include "apps/apppackage.h"
-#include "apps/appmanager.h"
 #include "apps/apppackage_1_1.h"
+#include "attrcontainer/typenamealiases.h"
 #include "core/interfacesapp.h"
 #include "core/module_globals.h"
 #include "host/taskmanagereventpropagator.h"
@@ -25,11 +25,11 @@
 #include "uzlib/models.h"
 #include "yvapphosteventlistener.h"
 #include "yvapphostimpl.h"
+#include "yvcollectioniterators.h"
+#include "yvgriditerators.h"
 #include "yvkeyevent.h"
 #include "yvmouseevent.h"
 #include "yvmousewheelevent.h"
-#include "yvcollectioniterators.h"
-#include "yvgriditerators.h"
 #include "yvpointaccess.h"
 #include "yvpointcloud.h"
 #include "yvpointselection.h"

@@ -28,8 +28,8 @@ bool clippingOn(uZ::ModelContext& context) {
 // With the setting on, the restriction of the clipping boxes at or below the model's root
 // (the stand-in has no active view whose object would take its place): null when the
 // setting is off or there is no box; a context without boxes when none is enabled.
-SmartPtr<uZ::PersistableClippingBoxContext> clippingFor(uZ::ModelContext& context,
-                                                        const std::vector<SmartPtr<uZ::ScanPointOctDataBase>>& databases) {
+SmartPtr<uZ::PersistableClippingBoxContext> clippingFor(
+    uZ::ModelContext& context, const std::vector<SmartPtr<uZ::ScanPointOctDataBase>>& databases) {
   if (!clippingOn(context)) return {};
   uZ::AllocMain lock(true, &context);
   SmartPtr<uZ::RootObject> viewed = context.root();
@@ -54,7 +54,8 @@ CollectedPoints::~CollectedPoints() { stop(); }
 bool CollectedPoints::start(const SmartPtr<uZ::CollectPointsJob>& job, uZ::ModelContext& context) {
   if (!job) return false;
   SmartPtr<uZ::JobManagerInterface> jobs = context.getJobManagerInterface();
-  SmartPtr<uZ::JobManagerCompletion> completion = jobs ? jobs->getCompletionJobManager() : SmartPtr<uZ::JobManagerCompletion>();
+  SmartPtr<uZ::JobManagerCompletion> completion =
+      jobs ? jobs->getCompletionJobManager() : SmartPtr<uZ::JobManagerCompletion>();
   if (!completion) return false;
   if (failureCode(completion->startJob(SmartPtr<uZ::JobObjectAttrContainer>(job.get()), true)) != 0) return false;
   job_ = job;

@@ -12,8 +12,8 @@
 #include "uzlib/collectpoints.h"
 #include "uzlib/modelcontext.h"
 #include "uzlib/selection.h"
-#include "yvpointiterator.h"
 #include "yvgriditerators.h"
+#include "yvpointiterator.h"
 #include "yvsmartptr.h"
 
 namespace YV_1_1 {
@@ -62,7 +62,8 @@ class YV_TEST_API YVPointCloudIterator final : public YVPointIteratorBase {
 class YV_TEST_API YVSpatialSelectionIterator final : public YVPointIteratorBase {
   UZ_DECLARE_CLASS()
  public:
-  YVSpatialSelectionIterator(const SmartPtr<uZ::PtSelectionOctree>& selection, const SmartPtr<uZ::ModelContext>& context);
+  YVSpatialSelectionIterator(const SmartPtr<uZ::PtSelectionOctree>& selection,
+                             const SmartPtr<uZ::ModelContext>& context);
   ~YVSpatialSelectionIterator() override;
   bool next() override;
   const SmartPtr<uZ::CollectPointsJob>& getJob() const noexcept { return points_.job(); }

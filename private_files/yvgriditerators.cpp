@@ -98,7 +98,8 @@ bool YVBlockSelectionIterator::enter(std::size_t i) {
     // Clipped to the grid: the walk never leaves it, and an empty rectangle walks nothing.
     const RECT& r = rect->getRect();
     const std::int64_t left = std::max<std::int64_t>(r.left, 0), top = std::max<std::int64_t>(r.top, 0);
-    const std::int64_t right = std::min<std::int64_t>(r.right, columns), bottom = std::min<std::int64_t>(r.bottom, rows);
+    const std::int64_t right = std::min<std::int64_t>(r.right, columns),
+                       bottom = std::min<std::int64_t>(r.bottom, rows);
     if (left >= right || top >= bottom) return false;
     first = std::int64_t{columns} * top + left;
     last = (bottom - 1) * std::int64_t{columns} - 1 + right;
@@ -117,7 +118,8 @@ bool YVBlockSelectionIterator::next() {
   for (;;) {
     while (next_ <= last_) {
       const std::int64_t cell = next_++;
-      const std::uint64_t index = entry_->getCellIndex(static_cast<int>(cell % width_), static_cast<int>(cell / width_));
+      const std::uint64_t index =
+          entry_->getCellIndex(static_cast<int>(cell % width_), static_cast<int>(cell / width_));
       if (index == uZ::SelectionEntry::NoCell) continue;
       const std::uint8_t* record = recordAt(held_.records(), index);
       if (!hasReturn(record)) continue;

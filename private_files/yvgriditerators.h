@@ -62,6 +62,7 @@ class YV_TEST_API YVScanIterator final : public YVPointIteratorBase {
   explicit YVScanIterator(const SmartPtr<uZ::PtSetObject>& scan);
   ~YVScanIterator() override;
   bool next() override;
+
  private:
   HeldPointData held_;
   Mat4d<double> trafo_;

@@ -3,9 +3,9 @@
 #include "core/module_globals.h"
 #include "platform/mfc.h"
 #include "uzlib/modelcontext.h"
+#include "yvattrcontainerimpl.h"
 #include "yvcollectioniterators.h"
 #include "yvgriditerators.h"
-#include "yvattrcontainerimpl.h"
 #include "yvpointaccess.h"
 #include "yvpointcloud.h"
 #include "yvpointcloudimpl.h"
@@ -64,7 +64,8 @@ bool YVPointCloud::operator==(const YVPointCloud& other) const {
 SmartPtr<YVPointIterator> YVPointCloud::iterator() { return impl_ ? impl_->iterator() : SmartPtr<YVPointIterator>(); }
 SmartPtr<YVPointCloudImpl> YVPointCloud::getImpl() const { return impl_; }
 
-YVPointCloudImpl::YVPointCloudImpl(SmartPtr<YVWorkspace::YVWorkspaceImpl> workspace) : workspace_(std::move(workspace)) {}
+YVPointCloudImpl::YVPointCloudImpl(SmartPtr<YVWorkspace::YVWorkspaceImpl> workspace)
+    : workspace_(std::move(workspace)) {}
 
 YVPointCloudImpl::~YVPointCloudImpl() = default;
 
@@ -73,7 +74,8 @@ SmartPtr<YVPointIterator> YVPointCloudImpl::iterator() {
   SmartPtr<uZ::ModelContext> context = workspace_ ? workspace_->getModelContext() : SmartPtr<uZ::ModelContext>();
   if (!context) return {};
   SmartPtr<uZ::ScanDataRepository> repository = context->getScanDataRepository();
-  SmartPtr<uZ::ScanPointOctDataBase> db = repository ? repository->getSpatialDB() : SmartPtr<uZ::ScanPointOctDataBase>();
+  SmartPtr<uZ::ScanPointOctDataBase> db =
+      repository ? repository->getSpatialDB() : SmartPtr<uZ::ScanPointOctDataBase>();
   if (!db) return {};
   return SmartPtr<YVPointIterator>(new YVPointCloudIterator(db, context));
 }
@@ -114,12 +116,14 @@ SmartPtr<YVPointIterator> YVPointSelectionImpl::iterator() {
 
 SmartPtr<YVScan> YVWorkspace::YVWorkspaceImpl::getScan(const String& name) {
   SmartPtr<uZ::PtSetObject> scan = findScanObject(name);
-  return scan ? SmartPtr<YVScan>(new YVScan(*new YVScanImpl(scan, SmartPtr<YVWorkspaceImpl>(this)))) : SmartPtr<YVScan>();
+  return scan ? SmartPtr<YVScan>(new YVScan(*new YVScanImpl(scan, SmartPtr<YVWorkspaceImpl>(this))))
+              : SmartPtr<YVScan>();
 }
 
 SmartPtr<YVScan> YVWorkspace::YVWorkspaceImpl::getScan(int index) {
   SmartPtr<uZ::PtSetObject> scan = findScanObject(index);
-  return scan ? SmartPtr<YVScan>(new YVScan(*new YVScanImpl(scan, SmartPtr<YVWorkspaceImpl>(this)))) : SmartPtr<YVScan>();
+  return scan ? SmartPtr<YVScan>(new YVScan(*new YVScanImpl(scan, SmartPtr<YVWorkspaceImpl>(this))))
+              : SmartPtr<YVScan>();
 }
 
 SmartPtr<YVPointCloud> YVWorkspace::YVWorkspaceImpl::getPointCloud() {

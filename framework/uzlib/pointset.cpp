@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "attributes/attr.h"

@@ -101,7 +101,8 @@ ScanPtColor<Vec3d<float>> SelectionEntry::readPoint(std::uint64_t index) const {
 
 UZ_IMPLEMENT_CLASS(RectSelection, L"RectSelection", SelectionEntry, frameworkModule())
 
-RectSelection::RectSelection(SmartPtr<PtSetObject> scan, const RECT& rect) : SelectionEntry(std::move(scan)), rect_(rect) {}
+RectSelection::RectSelection(SmartPtr<PtSetObject> scan, const RECT& rect)
+    : SelectionEntry(std::move(scan)), rect_(rect) {}
 
 RectSelection::~RectSelection() = default;
 
@@ -115,7 +116,8 @@ std::uint64_t RectSelection::getCellIndex(int column, int row) const {
 
 UZ_IMPLEMENT_CLASS(PtSelectionQuadtree, L"PtSelectionQuadtree", BaseNode, frameworkModule())
 
-PtSelectionQuadtree::PtSelectionQuadtree(std::vector<SmartPtr<SelectionEntry>> entries) : entries_(std::move(entries)) {}
+PtSelectionQuadtree::PtSelectionQuadtree(std::vector<SmartPtr<SelectionEntry>> entries)
+    : entries_(std::move(entries)) {}
 
 PtSelectionQuadtree::~PtSelectionQuadtree() = default;
 
@@ -155,12 +157,14 @@ SmartPtr<PtSelection3d> Path3dSelectionJob::makeSelection(ModelContext& context,
   if (form_ == Form::Block) {
     std::vector<SmartPtr<SelectionEntry>> entries;
     for (const ScanSelection& s : picked) entries.emplace_back(new SelectionEntry(s.scan, s.cells));
-    return SmartPtr<PtSelection3d>(new PtSelection3d(SmartPtr<PtSelectionQuadtree>(new PtSelectionQuadtree(entries)), {}));
+    return SmartPtr<PtSelection3d>(
+        new PtSelection3d(SmartPtr<PtSelectionQuadtree>(new PtSelectionQuadtree(entries)), {}));
   }
   std::vector<SmartPtr<ScanPointOctDataBase>> databases;
   if (SmartPtr<ScanDataRepository> repository = context.getScanDataRepository())
     if (SmartPtr<ScanPointOctDataBase> db = repository->getSpatialDB()) databases.push_back(db);
-  return SmartPtr<PtSelection3d>(new PtSelection3d({}, SmartPtr<PtSelectionOctree>(new PtSelectionOctree(databases, picked))));
+  return SmartPtr<PtSelection3d>(
+      new PtSelection3d({}, SmartPtr<PtSelectionOctree>(new PtSelectionOctree(databases, picked))));
 }
 
 bool Path3dSelectionJob::execute(ModelContext& context) {

@@ -68,8 +68,8 @@ KnownScan readKnownScan(const std::string& ptxPath) {
       std::fabs(a.getZ() - e.z) > tolerance || a.getR() != e.r || a.getG() != e.g || a.getB() != e.b) {
     return ::testing::AssertionFailure() << "got (" << a.getX() << ", " << a.getY() << ", " << a.getZ() << " | "
                                          << int(a.getR()) << " " << int(a.getG()) << " " << int(a.getB())
-                                         << "), expected (" << e.x << ", " << e.y << ", " << e.z << " | " << e.r
-                                         << " " << e.g << " " << e.b << ")";
+                                         << "), expected (" << e.x << ", " << e.y << ", " << e.z << " | " << e.r << " "
+                                         << e.g << " " << e.b << ")";
   }
   return ::testing::AssertionSuccess();
 }

@@ -34,7 +34,9 @@ struct KnownScan {
   std::uint32_t columns = 0, rows = 0;
   double m[16] = {};
   std::vector<Expected> cells;
-  const Expected& at(std::uint32_t row, std::uint32_t column) const { return cells[std::size_t(row) * columns + column]; }
+  const Expected& at(std::uint32_t row, std::uint32_t column) const {
+    return cells[std::size_t(row) * columns + column];
+  }
 };
 
 KnownScan readKnownScan(const std::string& ptxPath);

@@ -1,12 +1,12 @@
 // The four iterators: which points each visits and in which order, loading and unloading,
 // the point lock, and the background collection job's life.
 #include <chrono>
-#include <mutex>
 #include <future>
+#include <mutex>
 #include <thread>
 
-#include "pointsfixture.h"
 #include "attributes/attr.h"
+#include "pointsfixture.h"
 #include "uzlib/appinterface.h"
 #include "uzlib/clipping.h"
 #include "uzlib/collectpoints.h"
@@ -155,9 +155,13 @@ TEST_F(IteratorsTest, BlockEntriesAreWalkedClippedAndSkipped) {
     std::vector<Expected> want;
   } cases[] = {
       {"no entries", {}, {}},
-      {"a scan without points first", {SmartPtr<uZ::SelectionEntry>(new uZ::SelectionEntry(empty, {0, 1})), entryOn(1)}, whole1},
+      {"a scan without points first",
+       {SmartPtr<uZ::SelectionEntry>(new uZ::SelectionEntry(empty, {0, 1})), entryOn(1)},
+       whole1},
       {"no columns", {SmartPtr<uZ::SelectionEntry>(new uZ::SelectionEntry(narrow, {0, 1})), entryOn(1)}, whole1},
-      {"no columns, as a rectangle", {SmartPtr<uZ::SelectionEntry>(new uZ::RectSelection(narrow, {0, 0, 4, 4})), entryOn(0)}, whole0},
+      {"no columns, as a rectangle",
+       {SmartPtr<uZ::SelectionEntry>(new uZ::RectSelection(narrow, {0, 0, 4, 4})), entryOn(0)},
+       whole0},
       {"inner rectangle", {rect(1, inner)}, expectedIn(known_[1], inRect(inner))},
       {"rectangle beyond the grid", {rect(1, beyond)}, expectedIn(known_[1], inRect(beyond))},
       {"rectangle before the grid", {rect(1, negative)}, expectedIn(known_[1], inRect(negative))},
@@ -179,7 +183,8 @@ TEST_F(IteratorsTest, BlockIteratorLetsGoOfEachEntryAndUnloadsOnlyWhatItLoaded) 
   // Loaded here for the first entry, then an entry without points: the first is unloaded
   // once walked, and the skipped one is never touched.
   {
-    YVBlockSelectionIterator it(uZ::PtSelectionQuadtree{{entryOn(0), SmartPtr<uZ::SelectionEntry>(new uZ::SelectionEntry(empty, {}))}});
+    YVBlockSelectionIterator it(
+        uZ::PtSelectionQuadtree{{entryOn(0), SmartPtr<uZ::SelectionEntry>(new uZ::SelectionEntry(empty, {}))}});
     expectSame(drain(it), expectedAll(known_[0]));
     EXPECT_FALSE(it.next());
     EXPECT_FALSE(scanObject(0).isDataLoaded());
@@ -232,7 +237,8 @@ TEST_F(IteratorsTest, SpatialSelectionCollectsItsPointsInBatches) {
   expectSame(drain(*it), want);
   EXPECT_FALSE(it->next());
   // A box that holds nothing: the job completes without points.
-  SmartPtr<YVPointIterator> none = selectionOf({{900, 900, 900}, {901, 901, 901}}, uZ::Path3dSelectionJob::Form::Spatial)->iterator();
+  SmartPtr<YVPointIterator> none =
+      selectionOf({{900, 900, 900}, {901, 901, 901}}, uZ::Path3dSelectionJob::Form::Spatial)->iterator();
   ASSERT_TRUE(none);
   EXPECT_FALSE(none->next());
   EXPECT_FALSE(none->next());
@@ -290,7 +296,8 @@ TEST_F(IteratorsTest, ClippingSettingKeepsTheCollectionToEnabledBoxes) {
     if (insideBox(e, box_)) inside.push_back(e);
   auto collect = [&](std::size_t& boxes) {
     SmartPtr<YVPointIterator> it = cloud()->iterator();
-    const SmartPtr<uZ::PersistableClippingBoxContext>& clip = static_cast<YVPointCloudIterator*>(it.get())->getJob()->getClippingContext();
+    const SmartPtr<uZ::PersistableClippingBoxContext>& clip =
+        static_cast<YVPointCloudIterator*>(it.get())->getJob()->getClippingContext();
     boxes = clip ? clip->getBoxes().size() : 99;
     if (clip) {
       EXPECT_EQ(clip->getDataBases().size(), 1u);

@@ -64,15 +64,15 @@ TEST_F(PointsTest, GetPointsGivesRectanglesInsideTheGridOnly) {
     RECT rect;
     YV_RESULT result;
   } cases[] = {
-      {{0, 0, cols, rows}, kOk},          // the whole grid
-      {{2, 1, 4, 3}, kOk},                // an inner block
+      {{0, 0, cols, rows}, kOk},  // the whole grid
+      {{2, 1, 4, 3}, kOk},        // an inner block
       {{cols - 1, rows - 1, cols, rows}, kOk},
       {{0, 0, 0, 0}, kOk},                // all zero: no rows
       {{0, 0, cols + 1, rows}, kNoData},  // one column wider
       {{0, 0, cols, rows + 1}, kNoData},
       {{-1, 0, 3, 3}, kNoData},
-      {{5, 5, 5, 9}, kNoData},            // empty, not all zero
-      {{4, 2, 3, 5}, kNoData},            // left of right
+      {{5, 5, 5, 9}, kNoData},  // empty, not all zero
+      {{4, 2, 3, 5}, kNoData},  // left of right
   };
   for (const auto& c : cases) {
     const RECT& r = c.rect;
@@ -153,7 +153,9 @@ TEST_F(PointsTest, UnloadBeforeTheLockLeavesNothingToRead) {
   SmartPtr<YVScan> s = scan(0);
   const std::function<void(YVArray<YVArray<YVPointXYZRGB>>&, YVPointXYZRGB&, YV_RESULT&)> reads[] = {
       [&](auto&, YVPointXYZRGB& p, YV_RESULT& r) { r = s->getPoint(2, 2, p); },
-      [&](YVArray<YVArray<YVPointXYZRGB>>& a, auto&, YV_RESULT& r) { r = s->getPoints({0, 0, 3, 3}, a); },
+      [&](YVArray<YVArray<YVPointXYZRGB>>& a, auto&, YV_RESULT& r) {
+        r = s->getPoints({0, 0, 3, 3}, a);
+      },
       [&](auto&, YVPointXYZRGB& p, YV_RESULT& r) {
         SmartPtr<YVPointIterator> it = s->iterator();
         r = it && it->next() ? kOk : kNoData;
@@ -243,7 +245,8 @@ TEST_F(PointsTest, WorkspaceGivesItsScansAsObjectsAndItsPointCloud) {
 }
 
 TEST(PointRecord, ColourGreyAndComparison) {
-  ScanPtColor<Vec3d<float>> coloured({1.5f, -2.f, 3.f}, {10, 20, 30, ScanPtColor<Vec3d<float>>::ColorFlag}, PackedNormal(77));
+  ScanPtColor<Vec3d<float>> coloured({1.5f, -2.f, 3.f}, {10, 20, 30, ScanPtColor<Vec3d<float>>::ColorFlag},
+                                     PackedNormal(77));
   YVPointXYZRGB a(coloured);
   EXPECT_EQ(a, YVPointXYZRGB(1.5, -2, 3, 10, 20, 30));
   const struct {
