@@ -9,11 +9,11 @@
 #include <atomic>
 #include <new>
 
-#include "attrcontainer/typenamealiases.h"
+#include "apps/appmanager.h"
 #include "apps/appmanifest.h"
 #include "apps/apppackage.h"
-#include "apps/appmanager.h"
 #include "apps/apppackage_1_1.h"
+#include "attrcontainer/typenamealiases.h"
 #include "core/interfacesapp.h"
 #include "core/module_globals.h"
 #include "host/taskmanagereventpropagator.h"
@@ -25,10 +25,15 @@
 #include "uzlib/models.h"
 #include "yvapphosteventlistener.h"
 #include "yvapphostimpl.h"
+#include "yvcollectioniterators.h"
+#include "yvgriditerators.h"
 #include "yvkeyevent.h"
 #include "yvmouseevent.h"
 #include "yvmousewheelevent.h"
+#include "yvpointaccess.h"
+#include "yvpointcloud.h"
 #include "yvpointselection.h"
+#include "yvscan.h"
 #include "yvtask.h"
 #include "yvtaskevent.h"
 #include "yvvaluetypes.h"
@@ -105,7 +110,15 @@ void step6_classDescriptors() {
   YV_1_1::YVEventDispatcher::Class();
   YV_1_1::YVEventDispatcher::YVEventDispatcherImpl::Class();
   // YVPointCloud
+  YV_1_1::YVPointAccess::Class();
+  YV_1_1::YVPointCloud::Class();
   YV_1_1::YVPointSelection::Class();
+  YV_1_1::YVPointIterator::Class();
+  YV_1_1::YVScanIterator::Class();
+  YV_1_1::YVBlockSelectionIterator::Class();
+  YV_1_1::YVPointCloudIterator::Class();
+  YV_1_1::YVSpatialSelectionIterator::Class();
+  YV_1_1::YVScan::Class();
   // YVScan
   YV_1_1::YVView::Class();
   YV_1_1::YVView3d::Class();

@@ -28,6 +28,7 @@ UZ_IMPLEMENT_CLASS(AppInterface, L"AppInterface", AttrContainer, frameworkModule
 
 AppInterface::AppInterface(CreateType type, const AttrContainer* source) : AttrContainer(type, source) {
   declareAttributeAt(CommandsChangedToken, L"commandsChanged", new Attr<int>(CreateNew, nullptr));
+  declareAttributeAt(ClippingToken, L"clipping", new Attr<bool>(CreateNew, nullptr));
 }
 
 AppInterface::~AppInterface() { lifecycle(LifecycleOp::Destroyed); }

@@ -73,6 +73,9 @@ class UZ_API AppInterface : public AttrContainer {
 
   // The attribute that is touched whenever the registered or permitted commands change.
   static constexpr unsigned CommandsChangedToken = 162;
+  // The host's clipping setting (bool): on, point collections keep to the enabled clipping
+  // boxes of what the user looks at.
+  static constexpr unsigned ClippingToken = 250;
   // The application object's attributes belong to no model context, so no model lock
   // covers them: whoever changes one holds this lock (re-entrant: an observer told of the
   // change may change another).

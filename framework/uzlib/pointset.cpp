@@ -2,12 +2,13 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "attributes/attr.h"
 #include "platform/file.h"
+#include "uzlib/lockedvalue.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
@@ -29,7 +30,22 @@ void PointData::lock(int type) {
   }
 }
 
+namespace {
+constinit std::atomic<bool> g_tryLockHooked{false};
+LockedValue<PointData::TryLockHook>& tryLockHook() {
+  static auto* hook = new LockedValue<PointData::TryLockHook>();
+  return *hook;
+}
+}  // namespace
+
+void PointData::setTryLockHook(TryLockHook hook) {
+  g_tryLockHooked.store(static_cast<bool>(hook), std::memory_order_release);
+  tryLockHook().set(std::move(hook));
+}
+
 bool PointData::tryLock(int type) {
+  if (g_tryLockHooked.load(std::memory_order_acquire))
+    if (const TryLockHook hook = tryLockHook().get()) hook(*this);
   std::lock_guard<std::mutex> guard(lock_);
   if (writer_ || (type == ExclusiveLock && readers_ > 0)) return false;
   if (type == ExclusiveLock) {

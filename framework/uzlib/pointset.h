@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -38,6 +39,14 @@ enum IoCode : int {
 
 using ScanRecord = ScanPtColor<Vec3d<float>>;
 
+// A point from scan to global coordinates: the row vector (x, y, z, 1) times the scan's
+// matrix, row 3 holding the translation, summed in this order so that every reader of
+// points gives the same bits. The fourth column is not used.
+inline Vec3d<double> scanToGlobal(const Mat4d<double>& m, double x, double y, double z) noexcept {
+  return {m[12] + z * m[8] + y * m[4] + x * m[0], m[13] + z * m[9] + y * m[5] + x * m[1],
+          m[14] + z * m[10] + y * m[6] + x * m[2]};
+}
+
 // The points of one scan and their lock. Lock type 1 is shared (readers), type 2 is
 // exclusive (loading, unloading). The lock belongs to no thread: a holder may release it
 // on another thread than the one that took it.
@@ -65,6 +74,11 @@ class UZ_API PointData : public BaseNode {
   void lock(int type);
   bool tryLock(int type);
   void unlock(int type);
+
+  // Test hook: run at the start of every tryLock, before the lock is looked at (tests
+  // unload the points there, between a reader's first look and its lock). Null: none.
+  using TryLockHook = std::function<void(PointData& data)>;
+  static void setTryLockHook(TryLockHook hook);
 
   bool isLoaded() const noexcept { return loaded_.load(std::memory_order_acquire); }
   bool isLoading() const noexcept { return loading_.load(std::memory_order_acquire); }

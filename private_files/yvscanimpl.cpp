@@ -1,0 +1,181 @@
+#include "yvscanimpl.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "core/module_globals.h"
+#include "platform/mfc.h"
+#include "platform/sync.h"
+#include "pointreads.h"
+#include "uzlib/allocmain.h"
+#include "uzlib/yvmessageconverter.h"
+#include "yvgriditerators.h"
+
+namespace YV_1_1 {
+namespace {
+
+constexpr YV_RESULT kNoData = YVMessages::YV_FAILED;  // no points, outside the grid
+constexpr YV_RESULT kLocked = YVMessages::YV_POINT_LOCK_REFUSED;
+constexpr int kReadLockType = uZ::PointData::SharedLock;
+constexpr int kTryOnce = 1;
+
+YV_RESULT ioResult(int code) {
+  const int kept = failureCode(code);
+  return kept == 0 ? YVMessages::YV_OK : uZ::YVMessageConverter::the()->convertIoToYvCode(kept);
+}
+
+// Whether a rectangle lies inside a grid (right and bottom exclusive); an all-zero one
+// passes. Compared in 64 bits: the grid's sizes are unsigned 32-bit.
+bool insideGrid(const RECT& r, std::uint32_t columns, std::uint32_t rows) {
+  if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) return true;
+  return r.left >= 0 && r.left < r.right && std::int64_t{r.right} <= std::int64_t{columns} && r.top >= 0 &&
+         r.top < r.bottom && std::int64_t{r.bottom} <= std::int64_t{rows};
+}
+
+}  // namespace
+
+YVScanImpl::YVScanImpl(SmartPtr<uZ::PtSetObject> scan, SmartPtr<YVWorkspace::YVWorkspaceImpl> workspace)
+    : scan_(std::move(scan)), workspace_(std::move(workspace)) {}
+
+YVScanImpl::~YVScanImpl() = default;
+
+SmartPtr<uZ::PointSet> YVScanImpl::openPointSet() const {
+  if (!scan_ || !workspace_ || !workspace_->getModelContext()) return {};
+  return scan_->getPointSet();
+}
+
+SmartPtr<YVPointIterator> YVScanImpl::iterator() {
+  if (!openPointSet()) return {};
+  return SmartPtr<YVPointIterator>(new YVScanIterator(scan_));
+}
+
+std::uint64_t YVScanImpl::getNumRows() const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::ModelContext> context = workspace_ ? workspace_->getModelContext() : SmartPtr<uZ::ModelContext>();
+  if (!context) return 0;
+  uZ::AllocMain lock(true, context);
+  SmartPtr<uZ::PointSet> set = scan_ ? scan_->getPointSet() : SmartPtr<uZ::PointSet>();
+  return set ? set->getNumRows() : 0;
+}
+
+std::uint64_t YVScanImpl::getNumCols() const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::ModelContext> context = workspace_ ? workspace_->getModelContext() : SmartPtr<uZ::ModelContext>();
+  if (!context) return 0;
+  uZ::AllocMain lock(true, context);
+  SmartPtr<uZ::PointSet> set = scan_ ? scan_->getPointSet() : SmartPtr<uZ::PointSet>();
+  return set ? set->getNumCols() : 0;
+}
+
+std::uint64_t YVScanImpl::getNumPoints() const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::ModelContext> context = workspace_ ? workspace_->getModelContext() : SmartPtr<uZ::ModelContext>();
+  if (!context) return 0;
+  uZ::AllocMain lock(true, context);
+  SmartPtr<uZ::PointSet> set = scan_ ? scan_->getPointSet() : SmartPtr<uZ::PointSet>();
+  return set ? set->getNumPoints() : 0;
+}
+
+bool YVScanImpl::dataLoaded() const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  return scan_ && scan_->isDataLoaded();
+}
+
+Mat4d<double> YVScanImpl::getTrafoToGlobal() const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::ModelContext> context = workspace_ ? workspace_->getModelContext() : SmartPtr<uZ::ModelContext>();
+  if (!context) return Mat4d<double>(1);
+  uZ::AllocMain lock(true, context);
+  SmartPtr<uZ::PointSet> set = scan_ ? scan_->getPointSet() : SmartPtr<uZ::PointSet>();
+  return set ? set->getTransformation() : Mat4d<double>(1);
+}
+
+YV_RESULT YVScanImpl::getPoint(int row, int col, YVPointXYZRGB& point) const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  if (!scan_ || !scan_->isDataLoaded()) return kNoData;
+  try {
+    SmartPtr<uZ::PointSet> set = openPointSet();
+    if (!set) return kNoData;
+    uZ::PointData& data = set->getPointData();
+    uZ::PtDataAccessLock lock(&data, kReadLockType, kTryOnce);
+    // Asked again under the lock: an unload between the first look and the lock has freed
+    // the records; from now on an unload waits for this reader to let go.
+    if (!data.isLoaded()) return kNoData;
+    // No cell outside the grid: nothing there to give.
+    if (row < 0 || col < 0 || std::uint32_t(row) >= set->getNumRows() || std::uint32_t(col) >= set->getNumCols())
+      return kNoData;
+    const Mat4d<double> m = scan_->calcTrafoTo(nullptr);
+    const std::uint64_t index = set->getCellIndex(col, row);
+    if (index == uZ::PointData::NoCell) {
+      point = YVPointXYZRGB();
+    } else {
+      point = globalPoint(recordAt(data.bytes(), index), m);
+    }
+    return YVMessages::YV_OK;
+  } catch (const std::exception&) {
+    return kLocked;
+  }
+}
+
+YV_RESULT YVScanImpl::getPoints(const RECT& rect, YVArray<YVArray<YVPointXYZRGB>>& points) const {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  if (!scan_ || !scan_->isDataLoaded()) return kNoData;
+  try {
+    SmartPtr<uZ::PointSet> set = openPointSet();
+    if (!set) return kNoData;
+    uZ::PointData& data = set->getPointData();
+    uZ::PtDataAccessLock lock(&data, kReadLockType, kTryOnce);
+    if (!data.isLoaded()) return kNoData;  // unloaded before the lock (see getPoint)
+    const RECT r = rect;
+    if (!insideGrid(r, set->getNumCols(), set->getNumRows())) return kNoData;
+    readRect(*set, r, points);
+    return YVMessages::YV_OK;
+  } catch (const std::exception&) {
+    return kLocked;
+  }
+}
+
+void YVScanImpl::readRect(const uZ::PointSet& set, const RECT& r, YVArray<YVArray<YVPointXYZRGB>>& points) const {
+  const Mat4d<double> m = scan_->calcTrafoTo(nullptr);  // once for the whole rectangle
+  const std::uint8_t* records = set.getPointData().bytes();
+  const std::size_t width = static_cast<std::size_t>(r.right - r.left);
+  points.resize(static_cast<std::size_t>(r.bottom - r.top));
+  for (LONG row = r.top; row < r.bottom; ++row) {
+    YVArray<YVPointXYZRGB>& line = points[static_cast<std::size_t>(row - r.top)];
+    line.resize(width);
+    // Cells of a row are consecutive records: the lookup of its first cell gives the rest.
+    const std::uint64_t first = set.getCellIndex(r.left, row);
+    for (std::size_t j = 0; j < width; ++j) line[j] = globalPoint(recordAt(records, first + j), m);
+  }
+}
+
+YV_RESULT YVScanImpl::loadData() {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::ModelContext> context = workspace_ ? workspace_->getModelContext() : SmartPtr<uZ::ModelContext>();
+  if (!context || !scan_) return YVMessages::YV_FAILED;
+  uZ::AllocMain lock(true, context);
+  while (scan_->isLoading()) yvplatform::Sleep(LoadingPollMilliseconds);
+  if (scan_->isDataLoaded()) return YVMessages::YV_OK;
+  int code = uZ::IoOk;
+  {
+    uZ::ReleaseAllocMain unlocked(lock);  // no model lock while the points are read
+    code = scan_->load(-1);
+  }
+  return ioResult(code);
+}
+
+YV_RESULT YVScanImpl::unloadData() {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::ModelContext> context = workspace_ ? workspace_->getModelContext() : SmartPtr<uZ::ModelContext>();
+  if (!context || !scan_) return YVMessages::YV_FAILED;
+  uZ::AllocMain lock(true, context);
+  if (!scan_->isDataLoaded()) return YVMessages::YV_OK;
+  int code = uZ::IoOk;
+  {
+    uZ::ReleaseAllocMain unlocked(lock);
+    code = scan_->unload(0);
+  }
+  return ioResult(code);
+}
+
+}  // namespace YV_1_1

@@ -1,0 +1,49 @@
+#pragma once
+// The work behind a scan handle: the model's scan object and the workspace it was taken
+// from (the source of the model context).
+#include <cstdint>
+
+#include "platform/export.h"
+#include "uzlib/pointset.h"
+#include "yvbase/basenode.h"
+#include "yvscan.h"
+#include "yvsmartptr.h"
+#include "yvworkspaceimpl.h"
+
+namespace YV_1_1 {
+
+class YV_TEST_API YVScanImpl : public BaseNode {
+ public:
+  YVScanImpl(SmartPtr<uZ::PtSetObject> scan, SmartPtr<YVWorkspace::YVWorkspaceImpl> workspace);
+  ~YVScanImpl() override;
+
+  virtual SmartPtr<YVPointIterator> iterator();
+  virtual std::uint64_t getNumPoints() const;
+  virtual bool dataLoaded() const;
+
+  // The operations of YVScan (which see).
+  std::uint64_t getNumRows() const;
+  std::uint64_t getNumCols() const;
+  YV_RESULT getPoint(int row, int col, YVPointXYZRGB& point) const;
+  YV_RESULT getPoints(const RECT& rect, YVArray<YVArray<YVPointXYZRGB>>& points) const;
+  Mat4d<double> getTrafoToGlobal() const;
+  YV_RESULT loadData();
+  YV_RESULT unloadData();
+
+  const SmartPtr<uZ::PtSetObject>& getScanObject() const noexcept { return scan_; }
+  const SmartPtr<YVWorkspace::YVWorkspaceImpl>& getWorkspace() const noexcept { return workspace_; }
+
+  // How often loadData looks whether the host has finished loading the scan.
+  static constexpr unsigned LoadingPollMilliseconds = 10;
+
+ private:
+  // The point set of a scan whose workspace is open, or null.
+  SmartPtr<uZ::PointSet> openPointSet() const;
+  // Fills the arrays from the locked, loaded point data.
+  void readRect(const uZ::PointSet& set, const RECT& rect, YVArray<YVArray<YVPointXYZRGB>>& points) const;
+
+  SmartPtr<uZ::PtSetObject> scan_;
+  SmartPtr<YVWorkspace::YVWorkspaceImpl> workspace_;
+};
+
+}  // namespace YV_1_1
