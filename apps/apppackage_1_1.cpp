@@ -14,7 +14,7 @@
 #include "uzlib/allocmain.h"
 #include "uzlib/appinterface.h"
 #include "uzlib/models.h"
-#include "yvapphostimpl.h"
+#include "private_files/yvapphostimpl.h"
 
 namespace uZv7m5p1i3199t0 {
 namespace {

@@ -11,7 +11,7 @@
 #include "uzlib/attrcontainer.h"
 #include "uzlib/modelcontext.h"
 #include "uzlib/yvmessageconverter.h"
-#include "yvattrcontainerimpl.h"
+#include "private_files/yvattrcontainerimpl.h"
 
 namespace YV_1_1 {
 

@@ -8,8 +8,8 @@
 #include "uzlib/modelcontext.h"
 #include "uzlib/object.h"
 #include "yvattrcontainer.h"
-#include "yvattrcontainerimpl.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvattrcontainerimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "uzlib/models.h"
 #include "uzlib/pointset.h"
 #include "yvscan.h"
-#include "yvscanimpl.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvscanimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace {
 

@@ -12,8 +12,7 @@ add_library(yvinterfaces SHARED ${INTERFACES_SOURCES})
 # The library carries the API version (1.1) and the ABI number apps link against.
 set(YV_INTERFACES_VERSION 1.1.0)
 set_target_properties(yvinterfaces PROPERTIES VERSION ${YV_INTERFACES_VERSION} SOVERSION 1)
-target_include_directories(yvinterfaces PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>
-  PRIVATE ${CMAKE_SOURCE_DIR}/private_files)
+target_include_directories(yvinterfaces PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>)
 target_compile_definitions(yvinterfaces PRIVATE YV_BUILDING_INTERFACES)
 target_link_libraries(yvinterfaces PUBLIC uzframework yvplatform PRIVATE yvzip)
 yv_unloadable(yvinterfaces)

@@ -8,7 +8,7 @@
 #include "platform/export.h"
 #include "uzlib/functor.h"
 #include "yvevent.h"
-#include "yveventdispatcherimpl.h"
+#include "private_files/yveventdispatcherimpl.h"
 #include "yvsmartptr.h"
 
 namespace YV_1_1 {

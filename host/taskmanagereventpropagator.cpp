@@ -6,7 +6,7 @@
 #include "uzlib/allocmain.h"
 #include "uzlib/attrstrings.h"
 #include "uzlib/taskmanager.h"
-#include "yvapphostimpl.h"
+#include "private_files/yvapphostimpl.h"
 
 namespace YV_1_1 {
 namespace {

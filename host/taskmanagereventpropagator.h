@@ -6,7 +6,7 @@
 #include "uzlib/observer.h"
 #include "yvapphost.h"
 #include "yvsmartptr.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 

@@ -2,7 +2,7 @@
 
 #include "core/module_globals.h"
 #include "platform/mfc.h"
-#include "yvapphostimpl.h"
+#include "private_files/yvapphostimpl.h"
 
 namespace YV_1_1 {
 

@@ -5,7 +5,7 @@
 #include "core/module_globals.h"
 #include "host/appcall.h"
 #include "platform/mfc.h"
-#include "yveventdispatcherimpl.h"
+#include "private_files/yveventdispatcherimpl.h"
 
 namespace YV_1_1 {
 

@@ -1,4 +1,4 @@
-#include "yvapphostimpl.h"
+#include "private_files/yvapphostimpl.h"
 
 #include <mutex>
 #include <utility>
@@ -22,14 +22,14 @@
 #include "uzlib/models.h"
 #include "uzlib/version.h"
 #include "yvview3d.h"
-#include "yvview3dimpl.h"
+#include "private_files/yvview3dimpl.h"
 #include "yvview3doffscreen.h"
-#include "yvview3doffscreenimpl.h"
+#include "private_files/yvview3doffscreenimpl.h"
 #include "yvtaskevent.h"
 #include "yvviewevent.h"
-#include "yvviewimpl.h"
+#include "private_files/yvviewimpl.h"
 #include "yvworkspaceevent.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 namespace {

@@ -15,7 +15,7 @@
 #include "uzlib/modelcontext.h"
 #include "yvapphost.h"
 #include "yvtask.h"
-#include "yveventdispatcherimpl.h"
+#include "private_files/yveventdispatcherimpl.h"
 #include "yvview.h"
 #include "yvworkspace.h"
 

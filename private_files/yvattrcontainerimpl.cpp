@@ -1,4 +1,4 @@
-#include "yvattrcontainerimpl.h"
+#include "private_files/yvattrcontainerimpl.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include "uzlib/attrcontainer.h"
 #include "uzlib/modelcontext.h"
 #include "yvattrcontainer.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 

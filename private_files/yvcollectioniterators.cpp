@@ -1,4 +1,4 @@
-#include "yvcollectioniterators.h"
+#include "private_files/yvcollectioniterators.h"
 
 #include <mutex>
 

@@ -12,7 +12,7 @@
 #include "uzlib/collectpoints.h"
 #include "uzlib/modelcontext.h"
 #include "uzlib/selection.h"
-#include "yvgriditerators.h"
+#include "private_files/yvgriditerators.h"
 #include "yvpointiterator.h"
 #include "yvsmartptr.h"
 

@@ -1,10 +1,10 @@
-#include "yvgriditerators.h"
+#include "private_files/yvgriditerators.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "core/module_globals.h"
-#include "pointreads.h"
+#include "private_files/pointreads.h"
 
 namespace YV_1_1 {
 namespace {

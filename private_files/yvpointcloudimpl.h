@@ -4,7 +4,7 @@
 #include "yvbase/basenode.h"
 #include "yvpointcloud.h"
 #include "yvsmartptr.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 

@@ -6,7 +6,7 @@
 #include "yvbase/basenode.h"
 #include "yvpointselection.h"
 #include "yvsmartptr.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 

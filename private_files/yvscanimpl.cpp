@@ -1,4 +1,4 @@
-#include "yvscanimpl.h"
+#include "private_files/yvscanimpl.h"
 
 #include <stdexcept>
 #include <utility>
@@ -6,10 +6,10 @@
 #include "core/module_globals.h"
 #include "platform/mfc.h"
 #include "platform/sync.h"
-#include "pointreads.h"
+#include "private_files/pointreads.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/yvmessageconverter.h"
-#include "yvgriditerators.h"
+#include "private_files/yvgriditerators.h"
 
 namespace YV_1_1 {
 namespace {

@@ -8,7 +8,7 @@
 #include "yvbase/basenode.h"
 #include "yvscan.h"
 #include "yvsmartptr.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 

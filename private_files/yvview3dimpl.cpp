@@ -1,4 +1,4 @@
-#include "yvview3dimpl.h"
+#include "private_files/yvview3dimpl.h"
 
 #include "core/module_globals.h"
 

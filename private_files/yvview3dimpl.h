@@ -3,7 +3,7 @@
 #include "platform/export.h"
 #include "uz3d/base3dviewer.h"
 #include "yvview3d.h"
-#include "yvviewimpl.h"
+#include "private_files/yvviewimpl.h"
 
 namespace YV_1_1 {
 

@@ -1,4 +1,4 @@
-#include "yvview3doffscreenimpl.h"
+#include "private_files/yvview3doffscreenimpl.h"
 
 #include "core/module_globals.h"
 

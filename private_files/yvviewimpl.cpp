@@ -1,4 +1,4 @@
-#include "yvviewimpl.h"
+#include "private_files/yvviewimpl.h"
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 #include "platform/export.h"
 #include "platform/win32types.h"
 #include "uzlib/baseviewer.h"
-#include "yveventdispatcherimpl.h"
+#include "private_files/yveventdispatcherimpl.h"
 #include "yvview.h"
 
 namespace YV_1_1 {

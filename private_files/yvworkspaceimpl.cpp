@@ -1,4 +1,4 @@
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 #include <filesystem>
 #include <utility>
@@ -15,10 +15,10 @@
 #include "uzlib/selection.h"
 #include "uzlib/taskmanager.h"
 #include "workspace/modeleventpropagator.h"
-#include "yvapphostimpl.h"
-#include "yvattrcontainerimpl.h"
+#include "private_files/yvapphostimpl.h"
+#include "private_files/yvattrcontainerimpl.h"
 #include "yvpointselection.h"
-#include "yvpointselectionimpl.h"
+#include "private_files/yvpointselectionimpl.h"
 #include "yvworkspaceevent.h"
 
 namespace YV_1_1 {

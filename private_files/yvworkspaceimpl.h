@@ -8,7 +8,7 @@
 #include "uzlib/modelcontext.h"
 #include "uzlib/pointset.h"
 #include "yvapphost.h"
-#include "yveventdispatcherimpl.h"
+#include "private_files/yveventdispatcherimpl.h"
 #include "yvworkspace.h"
 
 namespace YV_1_1 {

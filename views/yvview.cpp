@@ -1,7 +1,7 @@
 #include "yvview.h"
 
 #include "core/module_globals.h"
-#include "yvviewimpl.h"
+#include "private_files/yvviewimpl.h"
 
 namespace YV_1_1 {
 

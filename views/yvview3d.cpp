@@ -1,7 +1,7 @@
 #include "yvview3d.h"
 
 #include "core/module_globals.h"
-#include "yvview3dimpl.h"
+#include "private_files/yvview3dimpl.h"
 
 namespace YV_1_1 {
 

@@ -1,7 +1,7 @@
 #include "yvview3doffscreen.h"
 
 #include "core/module_globals.h"
-#include "yvview3doffscreenimpl.h"
+#include "private_files/yvview3doffscreenimpl.h"
 
 namespace YV_1_1 {
 

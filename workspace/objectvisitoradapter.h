@@ -4,9 +4,9 @@
 // the app's visitor throws stays here: it ends the walk with VisitorThrew.
 #include "host/appcall.h"
 #include "uzlib/object.h"
-#include "yvattrcontainerimpl.h"
+#include "private_files/yvattrcontainerimpl.h"
 #include "yvobject.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 

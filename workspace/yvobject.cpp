@@ -4,9 +4,9 @@
 #include "attrcontainer/callframe.h"
 #include "attrcontainer/typenamealiases.h"
 #include "workspace/objectvisitoradapter.h"
-#include "yvattrcontainerimpl.h"
+#include "private_files/yvattrcontainerimpl.h"
 #include "yvworkspace.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 

@@ -3,16 +3,16 @@
 #include "core/module_globals.h"
 #include "platform/mfc.h"
 #include "uzlib/modelcontext.h"
-#include "yvattrcontainerimpl.h"
-#include "yvcollectioniterators.h"
-#include "yvgriditerators.h"
+#include "private_files/yvattrcontainerimpl.h"
+#include "private_files/yvcollectioniterators.h"
+#include "private_files/yvgriditerators.h"
 #include "yvpointaccess.h"
 #include "yvpointcloud.h"
-#include "yvpointcloudimpl.h"
+#include "private_files/yvpointcloudimpl.h"
 #include "yvpointselection.h"
-#include "yvpointselectionimpl.h"
+#include "private_files/yvpointselectionimpl.h"
 #include "yvscan.h"
-#include "yvscanimpl.h"
+#include "private_files/yvscanimpl.h"
 
 namespace YV_1_1 {
 

@@ -3,7 +3,7 @@
 #include "core/module_globals.h"
 #include "platform/mfc.h"
 #include "yvpointselection.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 

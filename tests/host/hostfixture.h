@@ -23,7 +23,7 @@
 #include "uzlib/mainloopthread.h"
 #include "uzlib/models.h"
 #include "yvapphost.h"
-#include "yvapphostimpl.h"
+#include "private_files/yvapphostimpl.h"
 
 namespace hosttest {
 

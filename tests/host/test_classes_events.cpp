@@ -14,13 +14,13 @@
 #include "yvtask.h"
 #include "yvtaskevent.h"
 #include "yvview3d.h"
-#include "yvview3dimpl.h"
+#include "private_files/yvview3dimpl.h"
 #include "yvview3doffscreen.h"
-#include "yvview3doffscreenimpl.h"
+#include "private_files/yvview3doffscreenimpl.h"
 #include "yvvieweventlistener.h"
-#include "yvviewimpl.h"
+#include "private_files/yvviewimpl.h"
 #include "yvworkspaceeventlistener.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace hosttest {
 namespace {

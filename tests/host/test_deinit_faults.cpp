@@ -7,7 +7,7 @@
 #include "uzbase/uztime.h"
 #include "uzlib/attrstrings.h"
 #include "uzlib/object.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace hosttest {
 namespace {

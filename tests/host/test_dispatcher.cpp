@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "hostfixture.h"
-#include "yveventdispatcherimpl.h"
+#include "private_files/yveventdispatcherimpl.h"
 
 namespace hosttest {
 namespace {

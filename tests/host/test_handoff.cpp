@@ -5,7 +5,7 @@
 #include "hostfixture.h"
 #include "yvviewevent.h"
 #include "yvworkspaceevent.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace hosttest {
 namespace {

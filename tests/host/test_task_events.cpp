@@ -9,7 +9,7 @@
 #include "taskfixture.h"
 #include "uzlib/taskmanager.h"
 #include "yvtaskevent.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace hosttest {
 namespace {

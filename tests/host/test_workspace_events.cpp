@@ -9,7 +9,7 @@
 #include "uzlib/object.h"
 #include "uzlib/taskmanager.h"
 #include "yvworkspaceevent.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace hosttest {
 namespace {

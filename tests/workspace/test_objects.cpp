@@ -17,11 +17,11 @@
 #include "uzlib/functorthread.h"
 #include "uzlib/selection.h"
 #include "wstestsupport.h"
-#include "yvattrcontainerimpl.h"
+#include "private_files/yvattrcontainerimpl.h"
 #include "yvobject.h"
 #include "yvworkspace.h"
 #include "yvworkspaceeventlistener.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace wstest {
 namespace {

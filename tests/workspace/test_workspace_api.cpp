@@ -6,12 +6,12 @@
 #include "uzlib/selection.h"
 #include "wstestsupport.h"
 #include "yvapphost.h"
-#include "yvapphostimpl.h"
-#include "yvattrcontainerimpl.h"
+#include "private_files/yvapphostimpl.h"
+#include "private_files/yvattrcontainerimpl.h"
 #include "yvpointselection.h"
-#include "yvpointselectionimpl.h"
+#include "private_files/yvpointselectionimpl.h"
 #include "yvworkspace.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace wstest {
 namespace {

@@ -13,8 +13,8 @@
 #include "wstestsupport.h"
 #include "yvpointxyzrgb.h"
 #include "yvscan.h"
-#include "yvscanimpl.h"
-#include "yvworkspaceimpl.h"
+#include "private_files/yvscanimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 
 namespace pointstest {
 

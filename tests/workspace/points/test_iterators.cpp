@@ -11,12 +11,12 @@
 #include "uzlib/clipping.h"
 #include "uzlib/collectpoints.h"
 #include "uzlib/taskmanager.h"
-#include "yvcollectioniterators.h"
-#include "yvgriditerators.h"
+#include "private_files/yvcollectioniterators.h"
+#include "private_files/yvgriditerators.h"
 #include "yvpointcloud.h"
-#include "yvpointcloudimpl.h"
+#include "private_files/yvpointcloudimpl.h"
 #include "yvpointselection.h"
-#include "yvpointselectionimpl.h"
+#include "private_files/yvpointselectionimpl.h"
 
 namespace pointstest {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <thread>
 
-#include "pointreads.h"
+#include "private_files/pointreads.h"
 #include "pointsfixture.h"
 #include "yvpointcloud.h"
 #include "yvworkspace.h"
