@@ -155,6 +155,13 @@ YVAppHost::YVAppHostImpl::WorkspaceEntry YVAppHost::YVAppHostImpl::wrapWorkspace
     }
   }
   if (formerWorkspacePropagator) formerWorkspacePropagator->detach();
+  if (former.impl) {
+    // The replaced wrapper is out of reach of deinit: its listeners (which may hold it, and
+    // through it the context) go now, and it stops observing the model. App objects are
+    // released here, outside the lock.
+    DispatcherImpl::ListenerSet listeners = former.impl->takeListeners();
+    former.impl->onWorkspaceDestroyed();
+  }
   return entry;
 }
 

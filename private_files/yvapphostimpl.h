@@ -116,7 +116,7 @@ class YV_TEST_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDi
   // initialised; {null, null} for any other viewer.
   ViewEntry wrapViewer(uZ::BaseViewer& viewer);
   // Wraps a context's workspace and records it with its task-manager propagator; returns
-  // the new entry.
+  // the new entry. A wrapper it replaces loses its listeners and its context.
   WorkspaceEntry wrapWorkspace(const SmartPtr<uZ::ModelContext>& context);
   void recordView(uZ::BaseViewer* viewer, ViewEntry entry);
   // Takes a workspace's propagator out of the map (under the lock; the caller detaches and
