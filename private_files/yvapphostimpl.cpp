@@ -114,9 +114,17 @@ YVAppHost::YVAppHostImpl::ViewEntry YVAppHost::YVAppHostImpl::wrapViewer(uZ::Bas
 
 void YVAppHost::YVAppHostImpl::recordView(uZ::BaseViewer* viewer, ViewEntry entry) {
   ViewEntry former;  // released after the lock is left
-  Locked locked(*this);
-  ViewEntry& slot = views_[viewer];
-  former = std::exchange(slot, std::move(entry));
+  {
+    Locked locked(*this);
+    ViewEntry& slot = views_[viewer];
+    former = std::exchange(slot, std::move(entry));
+  }
+  if (former.impl) {
+    // As for a replaced workspace: deinit no longer reaches it, so its listeners go now,
+    // and it leaves the viewer's input.
+    DispatcherImpl::ListenerSet listeners = former.impl->takeListeners();
+    former.impl->onViewerDestroyed();
+  }
 }
 
 SmartPtr<TaskManagerEventPropagator> YVAppHost::YVAppHostImpl::takePropagator(YVWorkspace::YVWorkspaceImpl* workspace) {
