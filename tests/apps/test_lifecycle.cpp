@@ -156,6 +156,15 @@ TEST_F(AppsTest, StatusCodes) {
        [&] { return makeAppFolder("src/newer", "Newer", "libGreeter.so", greeter, "1.2.0.0.0"); }, 20},
       {"already installed", [&] { return examplePackage("Greeter"); }, 0x8804},
       {"unsafe name", [&] { return makeAppFolder("src/evil", "../Evil", "libGreeter.so", greeter); }, 0x8801},
+      {"copy that does not read",
+       [&] {
+         // The library is a link by absolute path: inside the source folder, outside the copy.
+         const std::string f = makeAppFolder("src/linked", "Linked", "libLinked.so", "");
+         fs::copy_file(greeter, f + "/real.so");
+         fs::create_symlink(f + "/real.so", f + "/libLinked.so");
+         return f;
+       },
+       0x8802},
       {"installer failing",
        [&] {
          fs::remove(hostFolder_ + "/AppInstaller");
