@@ -190,6 +190,12 @@ TEST_F(AppsTest, StatusCodes) {
   ASSERT_EQ(manager_->initInstalledApps(), 0);
   EXPECT_EQ(manager_->activateApp(L"Failing"), 0x8803);
   EXPECT_FALSE(yvplatform::isLibraryLoaded(appsFolder() + "/Failing/libFailing.so"));
+  // A start-up that throws fails alike, and the log tells what it threw.
+  makeAppFolder("Apps/Throwing", "Throwing", "libThrowing.so", fixtureLibrary("throwingapp"));
+  ASSERT_EQ(manager_->initInstalledApps(), 0);
+  EXPECT_EQ(manager_->activateApp(L"Throwing"), 0x8803);
+  EXPECT_FALSE(yvplatform::isLibraryLoaded(appsFolder() + "/Throwing/libThrowing.so"));
+  EXPECT_EQ(logLines("yvAppStartup threw: no start today").size(), 1u);
   EXPECT_EQ(manager_->activateApp(L"Nobody"), 1);
   EXPECT_EQ(manager_->deactivateApp(L"Nobody"), 1);
   EXPECT_EQ(manager_->uninstallApp(L"Nobody"), 1);
