@@ -1,6 +1,5 @@
 #include "apps/apppackage_1_1.h"
 
-#include <exception>
 #include <utility>
 
 #include "apps/appmanager.h"
