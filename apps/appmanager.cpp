@@ -231,14 +231,15 @@ int AppManager::installApp(const FileSystemItem& source) {
 
   if (!runAppInstaller({"-install", sourcePath, target}, isWritableFolder(apps))) return kAppFolderInaccessible;
 
+  // A copy that does not read or validate is removed: Apps holds no app it did not map.
   SmartPtr<AppPackage> installed;
-  const int copyResult = readPackage(target, true, installed);
-  if (failureCode(copyResult) != 0) return copyResult;
-  if (!installed) return kAppNoPackage;
-  if (const int valid = installed->validate(); valid != 0) {
+  int checked = readPackage(target, true, installed);
+  if (failureCode(checked) == 0) checked = installed ? installed->validate() : kAppNoPackage;
+  if (checked != 0) {
+    installed.reset();
     std::error_code ignored;
     std::filesystem::remove_all(target, ignored);
-    return valid;
+    return checked;
   }
   {
     yvplatform::ScopedCriticalSection locked(lock_, lockDepth_);

@@ -1,11 +1,11 @@
 #include "apps/apppackage_1_1.h"
 
-#include <exception>
 #include <utility>
 
 #include "apps/appmanager.h"
 #include "apps/appstatus.h"
 #include "apps/packageaccess.h"
+#include "host/appcall.h"
 #include "core/module_globals.h"
 #include "platform/module.h"
 #include "platform/sync.h"
@@ -35,20 +35,15 @@ void touchCommandsChanged() {
   if (Attribute* attribute = app->getAttribute(AppInterface::CommandsChangedToken)) attribute->touch(nullptr, nullptr);
 }
 
-// The app's own code may throw: nothing of it leaves into the host.
+// The app's own code may throw: nothing of it leaves into the host, and the log tells.
 int callStartup(AppPackage_1_1::Startup startup, SmartPtr<YV_1_1::YVAppHost>& host, HINSTANCE module) {
-  try {
-    return startup(host, module);
-  } catch (...) {
-    return -1;
-  }
+  int result = -1;
+  YV_1_1::containAppCall(L"yvAppStartup", [&] { result = startup(host, module); });
+  return result;
 }
 
 void callShutdown(AppPackage_1_1::Shutdown shutdown) {
-  try {
-    shutdown();
-  } catch (...) {
-  }
+  YV_1_1::containAppCall(L"yvAppShutdown", [&] { shutdown(); });
 }
 
 }  // namespace

@@ -114,9 +114,17 @@ YVAppHost::YVAppHostImpl::ViewEntry YVAppHost::YVAppHostImpl::wrapViewer(uZ::Bas
 
 void YVAppHost::YVAppHostImpl::recordView(uZ::BaseViewer* viewer, ViewEntry entry) {
   ViewEntry former;  // released after the lock is left
-  Locked locked(*this);
-  ViewEntry& slot = views_[viewer];
-  former = std::exchange(slot, std::move(entry));
+  {
+    Locked locked(*this);
+    ViewEntry& slot = views_[viewer];
+    former = std::exchange(slot, std::move(entry));
+  }
+  if (former.impl) {
+    // As for a replaced workspace: deinit no longer reaches it, so its listeners go now,
+    // and it leaves the viewer's input.
+    DispatcherImpl::ListenerSet listeners = former.impl->takeListeners();
+    former.impl->onViewerDestroyed();
+  }
 }
 
 SmartPtr<TaskManagerEventPropagator> YVAppHost::YVAppHostImpl::takePropagator(YVWorkspace::YVWorkspaceImpl* workspace) {
@@ -155,6 +163,13 @@ YVAppHost::YVAppHostImpl::WorkspaceEntry YVAppHost::YVAppHostImpl::wrapWorkspace
     }
   }
   if (formerWorkspacePropagator) formerWorkspacePropagator->detach();
+  if (former.impl) {
+    // The replaced wrapper is out of reach of deinit: its listeners (which may hold it, and
+    // through it the context) go now, and it stops observing the model. App objects are
+    // released here, outside the lock.
+    DispatcherImpl::ListenerSet listeners = former.impl->takeListeners();
+    former.impl->onWorkspaceDestroyed();
+  }
   return entry;
 }
 

@@ -116,8 +116,9 @@ class YV_TEST_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDi
   // initialised; {null, null} for any other viewer.
   ViewEntry wrapViewer(uZ::BaseViewer& viewer);
   // Wraps a context's workspace and records it with its task-manager propagator; returns
-  // the new entry.
+  // the new entry. A wrapper it replaces loses its listeners and its context.
   WorkspaceEntry wrapWorkspace(const SmartPtr<uZ::ModelContext>& context);
+  // Records the view of a viewer; a view it replaces loses its listeners and its viewer.
   void recordView(uZ::BaseViewer* viewer, ViewEntry entry);
   // Takes a workspace's propagator out of the map (under the lock; the caller detaches and
   // releases it after leaving); null when it has none.

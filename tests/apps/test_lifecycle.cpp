@@ -156,6 +156,15 @@ TEST_F(AppsTest, StatusCodes) {
        [&] { return makeAppFolder("src/newer", "Newer", "libGreeter.so", greeter, "1.2.0.0.0"); }, 20},
       {"already installed", [&] { return examplePackage("Greeter"); }, 0x8804},
       {"unsafe name", [&] { return makeAppFolder("src/evil", "../Evil", "libGreeter.so", greeter); }, 0x8801},
+      {"copy that does not read",
+       [&] {
+         // The library is a link by absolute path: inside the source folder, outside the copy.
+         const std::string f = makeAppFolder("src/linked", "Linked", "libLinked.so", "");
+         fs::copy_file(greeter, f + "/real.so");
+         fs::create_symlink(f + "/real.so", f + "/libLinked.so");
+         return f;
+       },
+       0x8802},
       {"installer failing",
        [&] {
          fs::remove(hostFolder_ + "/AppInstaller");
@@ -181,6 +190,12 @@ TEST_F(AppsTest, StatusCodes) {
   ASSERT_EQ(manager_->initInstalledApps(), 0);
   EXPECT_EQ(manager_->activateApp(L"Failing"), 0x8803);
   EXPECT_FALSE(yvplatform::isLibraryLoaded(appsFolder() + "/Failing/libFailing.so"));
+  // A start-up that throws fails alike, and the log tells what it threw.
+  makeAppFolder("Apps/Throwing", "Throwing", "libThrowing.so", fixtureLibrary("throwingapp"));
+  ASSERT_EQ(manager_->initInstalledApps(), 0);
+  EXPECT_EQ(manager_->activateApp(L"Throwing"), 0x8803);
+  EXPECT_FALSE(yvplatform::isLibraryLoaded(appsFolder() + "/Throwing/libThrowing.so"));
+  EXPECT_EQ(logLines("yvAppStartup threw: no start today").size(), 1u);
   EXPECT_EQ(manager_->activateApp(L"Nobody"), 1);
   EXPECT_EQ(manager_->deactivateApp(L"Nobody"), 1);
   EXPECT_EQ(manager_->uninstallApp(L"Nobody"), 1);

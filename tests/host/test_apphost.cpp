@@ -245,6 +245,29 @@ TEST_F(HostTest, ConsumedOnTheViewStaysConsumedForTheHost) {
   EXPECT_TRUE(seen[1].consumedBefore);
 }
 
+// A view opened again for a viewer it wraps: the view it replaces lets go of its listeners
+// and leaves the viewer's input at once (deinit no longer reaches it). Its listener that
+// holds it used to keep it, and its input handler, alive for good.
+TEST_F(HostTest, AViewOpenedAgainLetsGoOfTheViewItReplaces) {
+  SmartPtr<uZ::BaseViewer> viewer = openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard);
+  impl_->init(host_.get(), nullptr);
+  YVAppHost::YVAppHostImpl::ViewEntry first = impl_->findView(viewer.get());
+  SmartPtr<YVView::YVViewImpl> firstImpl(first.impl);
+  Journal journal;
+  SmartPtr<RecordingListener> listener(new RecordingListener(journal, "first"));
+  listener->action = [held = first.view](const SmartPtr<YVEvent>&) {};  // the app keeps its view
+  first.view->addEventListener(SmartPtr<YVEventListener>(listener.get()));
+  listener.reset();
+  first = {};
+
+  impl_->informViewOpened(*viewer);
+  EXPECT_NE(impl_->findView(viewer.get()).impl, firstImpl.get());
+  EXPECT_EQ(firstImpl->refCount(), 1);  // the test's own reference only
+  EXPECT_EQ(viewer->appHandlerCount(), 1u);
+  viewer->inputMouseMove(0, POINT{});
+  EXPECT_EQ(journal.size(), 0u);
+}
+
 TEST_F(HostTest, ReopeningAViewOrWorkspaceReplacesItsEntry) {
   SmartPtr<uZ::BaseViewer> viewer = openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard);
   SmartPtr<ModelContext> context = newContext(0, false, false);

@@ -187,5 +187,35 @@ TEST_F(HostTest, PropagatorsComeAndGoUnderTheModelLock) {
   EXPECT_EQ(propagatorsOn(context), 1);
 }
 
+// A workspace reported opened again for a context the host already wraps: the new wrapper
+// takes over, and the one it replaces lets go of its listeners and its context at once.
+// An app's listener that holds its workspace (a cycle only deinit breaks, and deinit no
+// longer reaches a replaced wrapper) used to keep that wrapper and the context for good.
+TEST_F(HostTest, AWorkspaceOpenedAgainLetsGoOfTheWrapperItReplaces) {
+  SmartPtr<ModelContext> context = newContext(0, false, false);
+  impl_->init(host_.get(), context);
+  SmartPtr<YVWorkspace> first = impl_->findWorkspace(context).workspace;
+  SmartPtr<YVWorkspace::YVWorkspaceImpl> firstImpl = first->getImpl();
+  Journal journal;
+  SmartPtr<RecordingListener> listener(new RecordingListener(journal, "first"));
+  listener->action = [held = first](const SmartPtr<YVEvent>&) {};  // the app keeps its workspace
+  first->addEventListener(SmartPtr<YVEventListener>(listener.get()));
+  listener.reset();
+  first.reset();
+
+  impl_->onWorkspaceOpened(*context);
+  SmartPtr<YVWorkspace> second = impl_->findWorkspace(context).workspace;
+  EXPECT_NE(second->getImpl(), firstImpl);
+  EXPECT_EQ(firstImpl->refCount(), 1);  // the test's own reference only
+  EXPECT_FALSE(firstImpl->getModelContext());
+  EXPECT_EQ(propagatorsOn(context), 1);
+  // Selection changes reach the new wrapper's listeners only.
+  SmartPtr<RecordingListener> secondListener(new RecordingListener(journal, "second"));
+  second->addEventListener(SmartPtr<YVEventListener>(secondListener.get()));
+  announce(context, context->root(), AttrStrings::ObjectSelectionChanged);
+  const auto seen = journal.all();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].who, "second");
+}
 }  // namespace
 }  // namespace hosttest
