@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "apps/apppackage_1_1.h"
 #include "core/module_globals.h"
 #include "host/eventhandoff.h"
 #include "platform/file.h"
@@ -199,8 +200,10 @@ SmartPtr<YVWorkspace> YVWorkspace::YVWorkspaceImpl::openWorkspace(const String& 
   }
   if (!sameFile(context->getFilePath(), path)) return {};
   if (inHost) {
+    // The app manager knows the calling app by its module handle; tests may put a lookup
+    // of their own in its place.
     const AppHostLookup lookup = appHostLookup().get();
-    SmartPtr<YVAppHost::YVAppHostImpl> host = lookup ? lookup(module) : SmartPtr<YVAppHost::YVAppHostImpl>();
+    SmartPtr<YVAppHost::YVAppHostImpl> host = lookup ? lookup(module) : uZ::appHostImplOf(module.getInstance());
     if (!host) return {};
     return host->findWorkspace(context).workspace;
   }

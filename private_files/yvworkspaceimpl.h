@@ -63,7 +63,8 @@ class YV_TEST_API YVWorkspace::YVWorkspaceImpl : public YVEventDispatcher::YVEve
   bool hasSpatialDatabase() const;
 
   // Inside the host, the app host object of the calling app's module, which keeps the
-  // app's workspace objects; the app manager installs the lookup (null: none known).
+  // app's workspace objects. Without a lookup of its own (tests), the app manager's
+  // package of that module answers.
   using AppHostLookup = std::function<SmartPtr<YVAppHost::YVAppHostImpl>(const Module& module)>;
   static void setAppHostLookup(AppHostLookup lookup);
 
