@@ -210,7 +210,9 @@ class Parser {
         width = n;
         scan.hasColor = n == 7;
       }
-      if (n != width) return fail(IoBadFormat, "expected " + std::to_string(width == 0 ? 4 : width) + " numbers (a point)");
+      // A first line of neither form (a blank one too) fixes no width: refused, not read.
+      if (width == 0 || n != width)
+        return fail(IoBadFormat, "expected " + std::to_string(width == 0 ? 4 : width) + " numbers (a point)");
       record.setPosition({static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])});
       record.setNormal(PackedNormal(0));
       if (scan.hasColor) {
