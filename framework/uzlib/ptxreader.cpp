@@ -96,7 +96,8 @@ int parseNumbers(std::string_view line, double* out, int max) {
     if (n == max) return -1;
     const char* first = line.data() + i;
     const char* last = line.data() + j;
-    if (*first == '+') ++first;
+    // from_chars takes no '+'; one is skipped, but never in front of a second sign.
+    if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
     double v = 0;
     const auto [ptr, ec] = std::from_chars(first, last, v);
     if (ec != std::errc() || ptr != last || !std::isfinite(v)) return -1;
