@@ -9,6 +9,7 @@
 
 #include "platform/file.h"
 #include "ptxgen.h"
+#include "tempfolder.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/models.h"
 #include "uzlib/modelstorage.h"
@@ -22,16 +23,7 @@ namespace uZ = uZv7m5p1i3199t0;
 using uZ::ModelContext;
 using YV_1_1::SmartPtr;
 
-class TempDir {
- public:
-  TempDir() { EXPECT_TRUE(yvplatform::makeTempFolder(yvplatform::tempDirectory(), "yvws", &path_)); }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempDir = yvtest::TempFolder;
 
 // A registered context, removed again when the holder goes.
 class OwnContext {
