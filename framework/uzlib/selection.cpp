@@ -95,6 +95,11 @@ bool Path3dSelectionJob::execute(ModelContext& context) {
     if (!set || !scan->isDataLoaded()) continue;
     PointData& data = set->getPointData();
     if (!data.tryLock(PointData::SharedLock)) return false;  // someone changes it: give up
+    // Let go of on every way out: a failed allocation below ends the job, not the lock.
+    struct Release {
+      PointData& data;
+      ~Release() { data.unlock(PointData::SharedLock); }
+    } release{data};
     const Mat4d<double> m = set->getTransformation();
     ScanSelection picked{scan, {}};
     const std::uint64_t n = data.isLoaded() ? data.getNumPoints() : 0;
@@ -106,7 +111,6 @@ bool Path3dSelectionJob::execute(ModelContext& context) {
       const double z = m[14] + p.z * m[10] + p.y * m[6] + p.x * m[2];
       if (inside(box_, x, y, z)) picked.cells.push_back(i);
     }
-    data.unlock(PointData::SharedLock);
     if (!picked.cells.empty()) result.push_back(std::move(picked));
   }
   result_.set(std::move(result));
