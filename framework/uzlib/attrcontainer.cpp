@@ -283,6 +283,21 @@ String readTextOf(ModelInFormat& imf, std::istream& is, const String& key, Model
   return text;
 }
 
+// How deeply containers read from a stream may nest in their fields (a stream is outside
+// input: each level is a call deeper on this thread's stack).
+constexpr int kMaxReadDepth = 256;
+thread_local constinit int t_readDepth = 0;
+
+// One level of nesting for the length of a container's read.
+class ReadDepth {
+ public:
+  ReadDepth() noexcept { ++t_readDepth; }
+  ~ReadDepth() { --t_readDepth; }
+  ReadDepth(const ReadDepth&) = delete;
+  ReadDepth& operator=(const ReadDepth&) = delete;
+  bool tooDeep() const noexcept { return t_readDepth > kMaxReadDepth; }
+};
+
 void writeText(ModelOutFormat& mof, std::ostream& os, const String& key, const String& text) {
   mof.startValue(key);
   DataOutFormat<String>(os, ModelFormat::TEXT).put(text);
@@ -346,6 +361,11 @@ int AttrContainer::readFieldBlock(std::istream& is, ReadContextBase* ctx) {
 }
 
 int AttrContainer::readFrom(std::istream& is, ReadContextBase* ctx) {
+  const ReadDepth depth;
+  if (depth.tooDeep()) {
+    is.setstate(std::ios_base::failbit);
+    return kStreamReadFailed;
+  }
   ReadFromScope scope(&is, ctx);
   ModelInFormat* imf = scope.getImf();
   ReadContextBase* rc = scope.getReadContext();
