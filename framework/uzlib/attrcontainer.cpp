@@ -306,7 +306,7 @@ void writeText(ModelOutFormat& mof, std::ostream& os, const String& key, const S
 
 }  // namespace
 
-// Skips the keywords up to the end of the block; 23.
+// Skips the keywords up to the end of the block; kStreamUnknownKeyword.
 static int skipBlock(Observer& self, ModelInFormat& imf, std::istream& is, ReadContextBase* ctx) {
   for (;;) {
     const String keyword = imf.getKeyword();
@@ -314,7 +314,7 @@ static int skipBlock(Observer& self, ModelInFormat& imf, std::istream& is, ReadC
     self.Observer::readFrom(is, ctx);
     imf.nextKeyword();
   }
-  return 23;
+  return kStreamUnknownKeyword;
 }
 
 int AttrContainer::readClassBlock(std::istream& is, ReadContextBase* ctx) {
@@ -392,7 +392,7 @@ int AttrContainer::readFrom(std::istream& is, ReadContextBase* ctx) {
       code = Observer::readFrom(is, rc);
     }
     if (failureCode(code) != 0) return code;
-    if (kept == 0 || kept == 23 || kept == 24) kept = code != 0 ? code : kept;
+    if (kept == 0 || kept == kStreamUnknownKeyword || kept == kStreamYieldingNotice) kept = code != 0 ? code : kept;
     imf->nextKeyword();
   }
   const String& last = imf->getKeyword();
@@ -401,7 +401,7 @@ int AttrContainer::readFrom(std::istream& is, ReadContextBase* ctx) {
 }
 
 int AttrContainer::writeTo(std::ostream& os, WriteContextBase* ctx) {
-  if (!ctx) return 27;
+  if (!ctx) return kStreamNoWriteContext;
   WriteToScope scope(&os, ctx);
   WriteContextBase* wc = scope.getWriteContext();
   ModelOutFormat& mof = *scope.getMof();
@@ -434,7 +434,7 @@ int AttrContainer::writeTo(std::ostream& os, WriteContextBase* ctx) {
     mof.endBlock();
     if (failureCode(code) != 0) return code;
   }
-  return os.good() ? 0 : 18;
+  return os.good() ? 0 : kStreamWriteNotGood;
 }
 
 }  // namespace uZv7m5p1i3199t0
