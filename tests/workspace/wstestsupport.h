@@ -3,6 +3,8 @@
 // a model context made for a test.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,7 +77,10 @@ inline bool samePoints(ModelContext& a, ModelContext& b) {
   for (std::size_t i = 0; i < sa.size(); ++i) {
     SmartPtr<uZ::PointSet> x = sa[i]->getPointSet(), y = sb[i]->getPointSet();
     if (x->getNumCols() != y->getNumCols() || x->getNumRows() != y->getNumRows()) return false;
-    if (std::memcmp(x->getTransformation().m, y->getTransformation().m, sizeof(double) * 16) != 0) return false;
+    for (int k = 0; k < 16; ++k)
+      if (std::bit_cast<std::uint64_t>(x->getTransformation().m[k]) !=
+          std::bit_cast<std::uint64_t>(y->getTransformation().m[k]))
+        return false;
     if (std::memcmp(x->getPointData().bytes(), y->getPointData().bytes(), x->getNumPoints() * uZ::ScanRecord::Bytes) != 0)
       return false;
   }
