@@ -385,18 +385,6 @@ ZipResult ZipArchiveReader::extractTo(int index, const wchar_t* path, FileHandle
   return ZR_OK;
 }
 
-ZipArchiveReader* readerOf(ZipArchiveHandle* handle, ZipResult* r) {
-  if (handle == nullptr) {
-    *r = ZR_ARGS;
-    return nullptr;
-  }
-  if (handle->kind != kZipReaderHandle || handle->object == nullptr) {
-    *r = ZR_ZMODE;
-    return nullptr;
-  }
-  return static_cast<ZipArchiveReader*>(handle->object);
-}
-
 ZipResult finish(ZipResult r) {
   setReaderResult(r);
   return r;
@@ -405,10 +393,7 @@ ZipResult finish(ZipResult r) {
 // Runs body on the handle's reader, guarded; the result becomes the last reader result.
 template <typename Body>
 ZipResult onReader(ZipArchiveHandle* handle, Body body) {
-  ZipResult r = ZR_OK;
-  ZipArchiveReader* rd = readerOf(handle, &r);
-  if (rd != nullptr) r = guarded([&] { return body(*rd); });
-  return finish(r);
+  return onHandle<ZipArchiveReader>(handle, kZipReaderHandle, setReaderResult, body);
 }
 
 }  // namespace

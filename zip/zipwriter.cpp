@@ -262,18 +262,6 @@ ZipResult ZipArchiveWriter::close() {
   return r;
 }
 
-ZipArchiveWriter* writerOf(ZipArchiveHandle* handle, ZipResult* r) {
-  if (handle == nullptr) {
-    *r = ZR_ARGS;
-    return nullptr;
-  }
-  if (handle->kind != kZipWriterHandle || handle->object == nullptr) {
-    *r = ZR_ZMODE;
-    return nullptr;
-  }
-  return static_cast<ZipArchiveWriter*>(handle->object);
-}
-
 ZipResult finish(ZipResult r) {
   setWriterResult(r);
   return r;
@@ -282,10 +270,7 @@ ZipResult finish(ZipResult r) {
 // Runs body on the handle's writer, guarded; the result becomes the last writer result.
 template <typename Body>
 ZipResult onWriter(ZipArchiveHandle* handle, Body body) {
-  ZipResult r = ZR_OK;
-  ZipArchiveWriter* w = writerOf(handle, &r);
-  if (w != nullptr) r = guarded([&] { return body(*w); });
-  return finish(r);
+  return onHandle<ZipArchiveWriter>(handle, kZipWriterHandle, setWriterResult, body);
 }
 
 }  // namespace
