@@ -130,6 +130,45 @@ class TreeWriter {
 
 bool writeAll(yvplatform::FileHandle& file, const void* data, std::size_t n) { return file.write(data, n); }
 
+// The side file's header and table; gives each scan the offset of its records.
+std::string pointFileHead(std::vector<ScanOut>& scans, std::uint64_t stamp) {
+  std::string head;
+  head.append(ModelStorage::PointFileMagic, 8);
+  putLe32(head, ModelStorage::PointFileVersion);
+  putLe32(head, ScanRecord::Bytes);
+  putLe32(head, static_cast<std::uint32_t>(scans.size()));
+  putLe32(head, 0);
+  std::uint64_t total = 0, offset = kHeaderBytes + scans.size() * kTableEntryBytes;
+  std::string table;
+  for (ScanOut& s : scans) {
+    s.offset = offset;
+    putLe32(table, s.set->getNumCols());
+    putLe32(table, s.set->getNumRows());
+    putLe64(table, offset);
+    total += s.set->getNumPoints();
+    offset += s.set->getNumPoints() * ScanRecord::Bytes;
+  }
+  putLe64(head, total);
+  putLe64(head, stamp);
+  return head + table;
+}
+
+// Each scan's records in turn, read in for the write where they are not loaded (and let go
+// of again). IoOk, IoFailed (a scan's points could not be read) or IoWriteFailed.
+int writeRecords(yvplatform::FileHandle& out, const std::vector<ScanOut>& scans) {
+  for (const ScanOut& s : scans) {
+    PointData& data = s.set->getPointData();
+    const bool wasLoaded = data.isLoaded();
+    if (!wasLoaded && data.load(-1) != IoOk) return IoFailed;
+    data.lock(PointData::SharedLock);
+    const bool ok = writeAll(out, data.bytes(), s.set->getNumPoints() * ScanRecord::Bytes);
+    data.unlock(PointData::SharedLock);
+    if (!wasLoaded) data.unload(0);
+    if (!ok) return IoWriteFailed;
+  }
+  return IoOk;
+}
+
 // ---------------------------------------------------------------------------------------
 // Reading
 
@@ -436,39 +475,13 @@ int ModelStorage::save(ModelContext& context, const String& pathText) {
   if (!os) return setError(IoWriteFailed, path + ": cannot write the workspace");
 
   // The side file: header, table, then each scan's records in table order.
-  std::string head;
-  head.append(PointFileMagic, 8);
-  putLe32(head, PointFileVersion);
-  putLe32(head, ScanRecord::Bytes);
-  putLe32(head, static_cast<std::uint32_t>(scans.size()));
-  putLe32(head, 0);
-  std::uint64_t total = 0, offset = kHeaderBytes + scans.size() * kTableEntryBytes;
-  std::string table;
-  for (ScanOut& s : scans) {
-    s.offset = offset;
-    putLe32(table, s.set->getNumCols());
-    putLe32(table, s.set->getNumRows());
-    putLe64(table, offset);
-    total += s.set->getNumPoints();
-    offset += s.set->getNumPoints() * ScanRecord::Bytes;
-  }
-  putLe64(head, total);
-  putLe64(head, stamp);
-  head += table;
-
+  const std::string head = pointFileHead(scans, stamp);
   std::unique_ptr<yvplatform::ReplacingFile> pointsOut = yvplatform::ReplacingFile::create(pointPath);
   if (!pointsOut || !writeAll(pointsOut->handle(), head.data(), head.size()))
     return setError(IoWriteFailed, pointPath + ": cannot write the point file");
-  for (ScanOut& s : scans) {
-    PointData& data = s.set->getPointData();
-    const bool wasLoaded = data.isLoaded();
-    if (!wasLoaded && data.load(-1) != IoOk) return setError(IoFailed, pointPath + ": cannot read the points of a scan");
-    data.lock(PointData::SharedLock);
-    const bool ok = writeAll(pointsOut->handle(), data.bytes(), s.set->getNumPoints() * ScanRecord::Bytes);
-    data.unlock(PointData::SharedLock);
-    if (!wasLoaded) data.unload(0);
-    if (!ok) return setError(IoWriteFailed, pointPath + ": cannot write the point file");
-  }
+  if (const int code = writeRecords(pointsOut->handle(), scans); code != IoOk)
+    return setError(
+        code, pointPath + (code == IoFailed ? ": cannot read the points of a scan" : ": cannot write the point file"));
   std::unique_ptr<yvplatform::ReplacingFile> treeOut = yvplatform::ReplacingFile::create(path);
   const std::string text = os.str();
   if (!treeOut || !writeAll(treeOut->handle(), text.data(), text.size()))
