@@ -406,8 +406,8 @@ ZipArchiveHandle* openArchiveFrom(const void* source, std::uint32_t length, ZipS
     auto rd = std::make_unique<ZipArchiveReader>();
     const ZipResult r = rd->open(source, length, kind, password);
     if (r != ZR_OK) return r;
-    handle = new ZipArchiveHandle{kZipReaderHandle, rd.get()};
-    rd.release();
+    // The handle is allocated before the initialiser runs: when that fails, rd still owns.
+    handle = new ZipArchiveHandle{kZipReaderHandle, rd.release()};
     return ZR_OK;
   }));
   return handle;

@@ -284,8 +284,8 @@ ZipArchiveHandle* createArchiveFrom(void* target, std::uint32_t length, ZipSourc
     // On a refusal the writer goes without close: that would end an archive on the target.
     const ZipResult r = w->create(target, length, kind, password);
     if (r != ZR_OK) return r;
-    handle = new ZipArchiveHandle{kZipWriterHandle, w.get()};
-    w.release();
+    // The handle is allocated before the initialiser runs: when that fails, w still owns.
+    handle = new ZipArchiveHandle{kZipWriterHandle, w.release()};
     return ZR_OK;
   }));
   return handle;
