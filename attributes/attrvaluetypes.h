@@ -3,9 +3,10 @@
 //
 // YV_ATTR_VALUE_TYPES(X) (include/yvattrvaluetypes.h, shared with the public API) expands
 // X(type, name) for the 40 value types of AttrValueTypes; YV_ATTR_EXTRA_VALUE_TYPES(X) for
-// the further value types the framework's own objects use (std::set<String>). Everything that must exist once per value type (explicit
-// instantiations, typed API members, typed tests) is generated from these lists, so a type
-// that is missing somewhere fails to compile or to link instead of being skipped.
+// the further value types the framework's own objects use (std::set<String>). Everything
+// that must exist once per value type (explicit instantiations, typed API members, typed
+// tests) is generated from these lists, so a type that is missing somewhere fails to
+// compile or to link instead of being skipped.
 //
 // The name is the value type's part of the run-time class name: Attr<T> registers as
 // "Attr<" name ">", NewValueInfo<T> as "NewValueInfo<" name ">". The public API passes a

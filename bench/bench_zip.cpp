@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchdata.h"
 #include "platform/file.h"
 #include "platform/utf8.h"
 #include "zip/zipreader.h"
@@ -23,46 +24,16 @@ extern char** environ;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using benchdata::Bytes;
 
 struct SourceFile {
   std::string name;  // relative, "/" separators
   Bytes content;
 };
 
-Bytes text(std::size_t size, std::uint32_t seed) {
-  static const char* kWords[] = {"scan ", "point ", "cloud ", "registration ", "laser ", "mesh ", "grid ", "\n",
-                                 "0.125 ", "-3.5 ", "view ", "target "};
-  Bytes out;
-  out.reserve(size);
-  std::uint32_t x = seed * 2654435761U + 1;
-  while (out.size() < size) {
-    x = x * 1103515245U + 12345U;
-    for (const char* p = kWords[(x >> 16) % 12]; *p && out.size() < size; ++p) out.push_back(static_cast<unsigned char>(*p));
-  }
-  return out;
-}
-
-Bytes noise(std::size_t size, std::uint64_t seed) {
-  Bytes out(size);
-  std::uint64_t x = 0x9E3779B97F4A7C15ULL * (seed + 1);
-  for (auto& b : out) {
-    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-    b = static_cast<unsigned char>(x >> 32);
-  }
-  return out;
-}
-
-// Point records: structured binary with small variations.
-Bytes records(std::size_t size, std::uint32_t seed) {
-  Bytes out(size);
-  std::uint32_t x = seed;
-  for (std::size_t i = 0; i < size; i += 16) {
-    x = x * 1664525U + 1013904223U;
-    for (std::size_t k = 0; k < 16 && i + k < size; ++k) out[i + k] = static_cast<unsigned char>(k < 12 ? (i >> 8) + k : x >> (k * 2));
-  }
-  return out;
-}
+using benchdata::noise;
+using benchdata::records;
+using benchdata::text;
 
 struct Corpus {
   Corpus() {

@@ -29,7 +29,9 @@ namespace yvplatform {
 class PLATFORM_API CallGate {
  public:
   // One call through the gate for the pass's lifetime. An empty pass (false) means the gate
-  // was closed and the call must not be made. Movable, also to another thread.
+  // was closed and the call must not be made. Movable, also to another thread; a pass keeps
+  // the thread it was entered for, so one that is to leave elsewhere comes from
+  // enterDetached() (drain() on the entering thread would not wait for it otherwise).
   class PLATFORM_API Pass {
    public:
     Pass() noexcept = default;

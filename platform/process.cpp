@@ -20,10 +20,12 @@ bool runProgram(const std::string& path, const std::vector<std::string>& argumen
 
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+  // A step that cannot be recorded would start the program elsewhere or on the caller's input.
+  bool prepared = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0;
+  if (prepared && !workingDirectory.empty())
+    prepared = posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()) == 0;
   pid_t pid = 0;
-  const int started = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int started = prepared ? posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ) : -1;
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return false;
 

@@ -102,6 +102,21 @@ ZipResult guarded(Body&& body) noexcept {
 void setWriterResult(ZipResult r);
 void setReaderResult(ZipResult r);
 
+// Runs body on the object of a handle of that kind (T, kind kZipReaderHandle or
+// kZipWriterHandle), guarded: ZR_ARGS without a handle, ZR_ZMODE for a handle of the other
+// kind. The result goes to record (the last reader or writer result) and is returned.
+template <typename T, typename Body>
+ZipResult onHandle(ZipArchiveHandle* handle, std::uint32_t kind, void (*record)(ZipResult), Body&& body) {
+  ZipResult r = ZR_ARGS;
+  if (handle != nullptr) {
+    r = ZR_ZMODE;
+    if (handle->kind == kind && handle->object != nullptr)
+      r = guarded([&] { return body(*static_cast<T*>(handle->object)); });
+  }
+  record(r);
+  return r;
+}
+
 // Message text of a code; writerSide leaves out the reader-only text of ZR_PASSWORD.
 const char* messageText(ZipResult code, bool writerSide);
 

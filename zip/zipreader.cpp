@@ -385,18 +385,6 @@ ZipResult ZipArchiveReader::extractTo(int index, const wchar_t* path, FileHandle
   return ZR_OK;
 }
 
-ZipArchiveReader* readerOf(ZipArchiveHandle* handle, ZipResult* r) {
-  if (handle == nullptr) {
-    *r = ZR_ARGS;
-    return nullptr;
-  }
-  if (handle->kind != kZipReaderHandle || handle->object == nullptr) {
-    *r = ZR_ZMODE;
-    return nullptr;
-  }
-  return static_cast<ZipArchiveReader*>(handle->object);
-}
-
 ZipResult finish(ZipResult r) {
   setReaderResult(r);
   return r;
@@ -405,10 +393,7 @@ ZipResult finish(ZipResult r) {
 // Runs body on the handle's reader, guarded; the result becomes the last reader result.
 template <typename Body>
 ZipResult onReader(ZipArchiveHandle* handle, Body body) {
-  ZipResult r = ZR_OK;
-  ZipArchiveReader* rd = readerOf(handle, &r);
-  if (rd != nullptr) r = guarded([&] { return body(*rd); });
-  return finish(r);
+  return onHandle<ZipArchiveReader>(handle, kZipReaderHandle, setReaderResult, body);
 }
 
 }  // namespace
@@ -421,8 +406,8 @@ ZipArchiveHandle* openArchiveFrom(const void* source, std::uint32_t length, ZipS
     auto rd = std::make_unique<ZipArchiveReader>();
     const ZipResult r = rd->open(source, length, kind, password);
     if (r != ZR_OK) return r;
-    handle = new ZipArchiveHandle{kZipReaderHandle, rd.get()};
-    rd.release();
+    // The handle is allocated before the initialiser runs: when that fails, rd still owns.
+    handle = new ZipArchiveHandle{kZipReaderHandle, rd.release()};
     return ZR_OK;
   }));
   return handle;

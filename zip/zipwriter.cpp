@@ -262,18 +262,6 @@ ZipResult ZipArchiveWriter::close() {
   return r;
 }
 
-ZipArchiveWriter* writerOf(ZipArchiveHandle* handle, ZipResult* r) {
-  if (handle == nullptr) {
-    *r = ZR_ARGS;
-    return nullptr;
-  }
-  if (handle->kind != kZipWriterHandle || handle->object == nullptr) {
-    *r = ZR_ZMODE;
-    return nullptr;
-  }
-  return static_cast<ZipArchiveWriter*>(handle->object);
-}
-
 ZipResult finish(ZipResult r) {
   setWriterResult(r);
   return r;
@@ -282,10 +270,7 @@ ZipResult finish(ZipResult r) {
 // Runs body on the handle's writer, guarded; the result becomes the last writer result.
 template <typename Body>
 ZipResult onWriter(ZipArchiveHandle* handle, Body body) {
-  ZipResult r = ZR_OK;
-  ZipArchiveWriter* w = writerOf(handle, &r);
-  if (w != nullptr) r = guarded([&] { return body(*w); });
-  return finish(r);
+  return onHandle<ZipArchiveWriter>(handle, kZipWriterHandle, setWriterResult, body);
 }
 
 }  // namespace
@@ -299,8 +284,8 @@ ZipArchiveHandle* createArchiveFrom(void* target, std::uint32_t length, ZipSourc
     // On a refusal the writer goes without close: that would end an archive on the target.
     const ZipResult r = w->create(target, length, kind, password);
     if (r != ZR_OK) return r;
-    handle = new ZipArchiveHandle{kZipWriterHandle, w.get()};
-    w.release();
+    // The handle is allocated before the initialiser runs: when that fails, w still owns.
+    handle = new ZipArchiveHandle{kZipWriterHandle, w.release()};
     return ZR_OK;
   }));
   return handle;

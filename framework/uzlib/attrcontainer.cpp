@@ -288,6 +288,21 @@ String readTextOf(ModelInFormat& imf, std::istream& is, const String& key, Model
   return text;
 }
 
+// How deeply containers read from a stream may nest in their fields (a stream is outside
+// input: each level is a call deeper on this thread's stack).
+constexpr int kMaxReadDepth = 256;
+thread_local constinit int t_readDepth = 0;
+
+// One level of nesting for the length of a container's read.
+class ReadDepth {
+ public:
+  ReadDepth() noexcept { ++t_readDepth; }
+  ~ReadDepth() { --t_readDepth; }
+  ReadDepth(const ReadDepth&) = delete;
+  ReadDepth& operator=(const ReadDepth&) = delete;
+  bool tooDeep() const noexcept { return t_readDepth > kMaxReadDepth; }
+};
+
 void writeText(ModelOutFormat& mof, std::ostream& os, const String& key, const String& text) {
   mof.startValue(key);
   DataOutFormat<String>(os, ModelFormat::TEXT).put(text);
@@ -296,7 +311,7 @@ void writeText(ModelOutFormat& mof, std::ostream& os, const String& key, const S
 
 }  // namespace
 
-// Skips the keywords up to the end of the block; 23.
+// Skips the keywords up to the end of the block; kStreamUnknownKeyword.
 static int skipBlock(Observer& self, ModelInFormat& imf, std::istream& is, ReadContextBase* ctx) {
   for (;;) {
     const String keyword = imf.getKeyword();
@@ -304,7 +319,7 @@ static int skipBlock(Observer& self, ModelInFormat& imf, std::istream& is, ReadC
     self.Observer::readFrom(is, ctx);
     imf.nextKeyword();
   }
-  return 23;
+  return kStreamUnknownKeyword;
 }
 
 int AttrContainer::readClassBlock(std::istream& is, ReadContextBase* ctx) {
@@ -351,6 +366,11 @@ int AttrContainer::readFieldBlock(std::istream& is, ReadContextBase* ctx) {
 }
 
 int AttrContainer::readFrom(std::istream& is, ReadContextBase* ctx) {
+  const ReadDepth depth;
+  if (depth.tooDeep()) {
+    is.setstate(std::ios_base::failbit);
+    return kStreamReadFailed;
+  }
   ReadFromScope scope(&is, ctx);
   ModelInFormat* imf = scope.getImf();
   ReadContextBase* rc = scope.getReadContext();
@@ -377,7 +397,7 @@ int AttrContainer::readFrom(std::istream& is, ReadContextBase* ctx) {
       code = Observer::readFrom(is, rc);
     }
     if (failureCode(code) != 0) return code;
-    if (kept == 0 || kept == 23 || kept == 24) kept = code != 0 ? code : kept;
+    if (kept == 0 || kept == kStreamUnknownKeyword || kept == kStreamYieldingNotice) kept = code != 0 ? code : kept;
     imf->nextKeyword();
   }
   const String& last = imf->getKeyword();
@@ -386,7 +406,7 @@ int AttrContainer::readFrom(std::istream& is, ReadContextBase* ctx) {
 }
 
 int AttrContainer::writeTo(std::ostream& os, WriteContextBase* ctx) {
-  if (!ctx) return 27;
+  if (!ctx) return kStreamNoWriteContext;
   WriteToScope scope(&os, ctx);
   WriteContextBase* wc = scope.getWriteContext();
   ModelOutFormat& mof = *scope.getMof();
@@ -419,7 +439,7 @@ int AttrContainer::writeTo(std::ostream& os, WriteContextBase* ctx) {
     mof.endBlock();
     if (failureCode(code) != 0) return code;
   }
-  return os.good() ? 0 : 18;
+  return os.good() ? 0 : kStreamWriteNotGood;
 }
 
 }  // namespace uZv7m5p1i3199t0

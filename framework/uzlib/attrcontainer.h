@@ -111,7 +111,8 @@ class UZ_API AttrContainer : public Observer {
   // Stream form (docs/attrcontainer.md): the UUID when there is one, then the attributes
   // (class attributes by name, custom ones with their class to create them again), then
   // the fields (each with its class, made through the class factory when read). Reading
-  // runs to the end of the block (or of the input) and hands the "}" back.
+  // runs to the end of the block (or of the input) and hands the "}" back. Containers nested
+  // in fields more than 256 deep are refused (kStreamReadFailed, the stream failed).
   int readFrom(std::istream& is, ReadContextBase* ctx) override;
   int writeTo(std::ostream& os, WriteContextBase* ctx) override;
 

@@ -131,6 +131,45 @@ class TreeWriter {
 
 bool writeAll(yvplatform::FileHandle& file, const void* data, std::size_t n) { return file.write(data, n); }
 
+// The side file's header and table; gives each scan the offset of its records.
+std::string pointFileHead(std::vector<ScanOut>& scans, std::uint64_t stamp) {
+  std::string head;
+  head.append(ModelStorage::PointFileMagic, 8);
+  putLe32(head, ModelStorage::PointFileVersion);
+  putLe32(head, ScanRecord::Bytes);
+  putLe32(head, static_cast<std::uint32_t>(scans.size()));
+  putLe32(head, 0);
+  std::uint64_t total = 0, offset = kHeaderBytes + scans.size() * kTableEntryBytes;
+  std::string table;
+  for (ScanOut& s : scans) {
+    s.offset = offset;
+    putLe32(table, s.set->getNumCols());
+    putLe32(table, s.set->getNumRows());
+    putLe64(table, offset);
+    total += s.set->getNumPoints();
+    offset += s.set->getNumPoints() * ScanRecord::Bytes;
+  }
+  putLe64(head, total);
+  putLe64(head, stamp);
+  return head + table;
+}
+
+// Each scan's records in turn, read in for the write where they are not loaded (and let go
+// of again). IoOk, IoFailed (a scan's points could not be read) or IoWriteFailed.
+int writeRecords(yvplatform::FileHandle& out, const std::vector<ScanOut>& scans) {
+  for (const ScanOut& s : scans) {
+    PointData& data = s.set->getPointData();
+    const bool wasLoaded = data.isLoaded();
+    if (!wasLoaded && data.load(-1) != IoOk) return IoFailed;
+    data.lock(PointData::SharedLock);
+    const bool ok = writeAll(out, data.bytes(), s.set->getNumPoints() * ScanRecord::Bytes);
+    data.unlock(PointData::SharedLock);
+    if (!wasLoaded) data.unload(0);
+    if (!ok) return IoWriteFailed;
+  }
+  return IoOk;
+}
+
 // ---------------------------------------------------------------------------------------
 // Reading
 
@@ -276,6 +315,78 @@ class TreeReader {
   std::string error_;
 };
 
+// The whole workspace file as text; IoOk, or a code with the message in error.
+int readWholeFile(const std::string& path, std::string& text, std::string& error) {
+  std::unique_ptr<yvplatform::FileHandle> file = yvplatform::FileHandle::openForRead(path);
+  std::uint64_t size = 0;
+  if (!file || !file->isOpen() || !file->isRegularFile() || !file->size(&size)) {
+    error = path + ": cannot open the file";
+    return IoNotFound;
+  }
+  text.resize(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  if (!file->read(text.data(), text.size(), &got) || got != text.size()) {
+    error = path + ": read error";
+    return IoFailed;
+  }
+  return IoOk;
+}
+
+// The side file's header and table, checked against the tree before any record is read;
+// each scan of the tree then gets its point set, backed by its block of the side file.
+// IoOk, or a code with the message in error.
+int attachPointFile(const std::string& path, const std::string& pointPath, std::uint64_t stamp,
+                    const std::vector<ScanIn>& scans, std::string& error) {
+  const auto failed = [&](int code, const std::string& file, const char* what) {
+    error = file + ": " + what;
+    return code;
+  };
+  std::unique_ptr<yvplatform::FileHandle> points = yvplatform::FileHandle::openForRead(pointPath);
+  std::uint64_t size = 0;
+  if (!points || !points->isOpen() || !points->size(&size))
+    return failed(IoNotFound, pointPath, "the point file is missing");
+  std::uint8_t header[kHeaderBytes];
+  std::size_t got = 0;
+  if (!points->readAt(0, header, sizeof header, &got) || got < sizeof header || size < kHeaderBytes)
+    return failed(IoTruncated, pointPath, "the point file is truncated");
+  if (std::memcmp(header, ModelStorage::PointFileMagic, 8) != 0)
+    return failed(IoBadFormat, pointPath, "not a point file");
+  const std::uint32_t version = yvplatform::readLe32(header + 8);
+  const std::uint32_t recordBytes = yvplatform::readLe32(header + 12);
+  const std::uint32_t scanCount = yvplatform::readLe32(header + 16);
+  const std::uint64_t total = readLe64(header + 24);
+  if (version != ModelStorage::PointFileVersion || recordBytes != ScanRecord::Bytes)
+    return failed(IoBadFormat, pointPath, "a point file version this program does not read");
+  if (readLe64(header + 32) != stamp)
+    return failed(IoBadFormat, pointPath, "the point file belongs to another save of the workspace");
+  if (scanCount != scans.size()) return failed(IoBadFormat, pointPath, "the point file holds another number of scans");
+  if (std::uint64_t{scanCount} * kTableEntryBytes > size - kHeaderBytes)
+    return failed(IoTruncated, pointPath, "the point file is truncated");
+  std::vector<std::uint8_t> table(std::size_t{scanCount} * kTableEntryBytes);
+  if (!table.empty() && (!points->readAt(kHeaderBytes, table.data(), table.size(), &got) || got < table.size()))
+    return failed(IoTruncated, pointPath, "the point file is truncated");
+  std::vector<bool> used(scanCount, false);
+  std::uint64_t sum = 0;
+  for (const ScanIn& s : scans) {
+    if (s.index >= scanCount || used[s.index]) return failed(IoBadFormat, path, "a scan refers to no point block");
+    used[s.index] = true;
+    const std::uint8_t* e = table.data() + s.index * kTableEntryBytes;
+    const std::uint32_t columns = yvplatform::readLe32(e), rows = yvplatform::readLe32(e + 4);
+    const std::uint64_t offset = readLe64(e + 8);
+    const std::uint64_t cells = std::uint64_t{columns} * rows;
+    if (columns == 0 || rows == 0 || columns != s.columns || rows != s.rows)
+      return failed(IoBadFormat, pointPath, "a scan grid differs from the workspace file");
+    if (offset > size || cells > (size - offset) / ScanRecord::Bytes)
+      return failed(IoTruncated, pointPath, "the point file is truncated");
+    sum += cells;
+    SmartPtr<PointSet> set(new PointSet(columns, rows, s.transformation));
+    set->getPointData().setBacking({pointPath, offset});
+    s.scan->setPointSet(set);
+  }
+  if (sum != total) return failed(IoBadFormat, pointPath, "the point counts do not add up");
+  return IoOk;
+}
+
 }  // namespace
 
 ModelStorage::ModelStorage(bool, SmartPtr<ModelContext> target) : target_(std::move(target)) {}
@@ -295,16 +406,8 @@ SmartPtr<RootObject> ModelStorage::load(const String& pathText, bool, bool, int)
 
   // The workspace file: the tree with its attributes.
   std::string text;
-  {
-    std::unique_ptr<yvplatform::FileHandle> file = yvplatform::FileHandle::openForRead(path);
-    std::uint64_t size = 0;
-    if (!file || !file->isOpen() || !file->isRegularFile() || !file->size(&size))
-      return setError(IoNotFound, path + ": cannot open the file"), SmartPtr<RootObject>();
-    text.resize(static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    if (!file->read(text.data(), text.size(), &got) || got != text.size())
-      return setError(IoFailed, path + ": read error"), SmartPtr<RootObject>();
-  }
+  if (const int code = readWholeFile(path, text, error_); code != IoOk)
+    return setError(code, error_), SmartPtr<RootObject>();
   std::istringstream is(text);
   ReadContextBase rc(ModelFormat::TEXT);
   TreeReader reader(is, rc);
@@ -314,56 +417,11 @@ SmartPtr<RootObject> ModelStorage::load(const String& pathText, bool, bool, int)
   SmartPtr<RootObject> root = reader.workspace(pointName, stamp, scans);
   if (!root) return setError(IoBadFormat, path + ": " + reader.error()), SmartPtr<RootObject>();
 
-  // The side file: its header and table checked against the tree before any record is read.
+  // The side file, checked before any record is read.
   const std::string pointPath = folderOf(path) + "/" + pointName;
-  std::unique_ptr<yvplatform::FileHandle> points = yvplatform::FileHandle::openForRead(pointPath);
-  std::uint64_t size = 0;
-  if (!points || !points->isOpen() || !points->size(&size))
-    return setError(IoNotFound, pointPath + ": the point file is missing"), SmartPtr<RootObject>();
-  std::uint8_t header[kHeaderBytes];
-  std::size_t got = 0;
-  if (!points->readAt(0, header, sizeof header, &got) || got < sizeof header)
-    return setError(IoTruncated, pointPath + ": the point file is truncated"), SmartPtr<RootObject>();
-  if (std::memcmp(header, PointFileMagic, 8) != 0)
-    return setError(IoBadFormat, pointPath + ": not a point file"), SmartPtr<RootObject>();
-  const std::uint32_t version = yvplatform::readLe32(header + 8);
-  const std::uint32_t recordBytes = yvplatform::readLe32(header + 12);
-  const std::uint32_t scanCount = yvplatform::readLe32(header + 16);
-  const std::uint64_t total = readLe64(header + 24);
-  if (version != PointFileVersion || recordBytes != ScanRecord::Bytes)
-    return setError(IoBadFormat, pointPath + ": a point file version this program does not read"), SmartPtr<RootObject>();
-  if (readLe64(header + 32) != stamp)
-    return setError(IoBadFormat, pointPath + ": the point file belongs to another save of the workspace"),
-           SmartPtr<RootObject>();
-  if (scanCount != scans.size())
-    return setError(IoBadFormat, pointPath + ": the point file holds another number of scans"), SmartPtr<RootObject>();
-  if (std::uint64_t{scanCount} * kTableEntryBytes > size - kHeaderBytes)
-    return setError(IoTruncated, pointPath + ": the point file is truncated"), SmartPtr<RootObject>();
-  std::vector<std::uint8_t> table(std::size_t{scanCount} * kTableEntryBytes);
-  if (!table.empty() && (!points->readAt(kHeaderBytes, table.data(), table.size(), &got) || got < table.size()))
-    return setError(IoTruncated, pointPath + ": the point file is truncated"), SmartPtr<RootObject>();
-  std::vector<bool> used(scanCount, false);
-  std::uint64_t sum = 0;
+  if (const int code = attachPointFile(path, pointPath, stamp, scans, error_); code != IoOk)
+    return setError(code, error_), SmartPtr<RootObject>();
   std::vector<SmartPtr<PtSetObject>> loaded;
-  for (const ScanIn& s : scans) {
-    if (s.index >= scanCount || used[s.index])
-      return setError(IoBadFormat, path + ": a scan refers to no point block"), SmartPtr<RootObject>();
-    used[s.index] = true;
-    const std::uint8_t* e = table.data() + s.index * kTableEntryBytes;
-    const std::uint32_t columns = yvplatform::readLe32(e), rows = yvplatform::readLe32(e + 4);
-    const std::uint64_t offset = readLe64(e + 8);
-    const std::uint64_t cells = std::uint64_t{columns} * rows;
-    if (columns == 0 || rows == 0 || columns != s.columns || rows != s.rows)
-      return setError(IoBadFormat, pointPath + ": a scan grid differs from the workspace file"), SmartPtr<RootObject>();
-    if (offset > size || cells > (size - offset) / ScanRecord::Bytes)
-      return setError(IoTruncated, pointPath + ": the point file is truncated"), SmartPtr<RootObject>();
-    sum += cells;
-    SmartPtr<PointSet> set(new PointSet(columns, rows, s.transformation));
-    set->getPointData().setBacking({pointPath, offset});
-    s.scan->setPointSet(set);
-  }
-  if (sum != total) return setError(IoBadFormat, pointPath + ": the point counts do not add up"), SmartPtr<RootObject>();
-  points.reset();
   // The records, straight from the file into each scan's memory.
   for (const ScanIn& s : scans) {
     const int code = s.scan->load(-1);
@@ -422,39 +480,13 @@ int ModelStorage::save(ModelContext& context, const String& pathText) {
   if (!os) return setError(IoWriteFailed, path + ": cannot write the workspace");
 
   // The side file: header, table, then each scan's records in table order.
-  std::string head;
-  head.append(PointFileMagic, 8);
-  putLe32(head, PointFileVersion);
-  putLe32(head, ScanRecord::Bytes);
-  putLe32(head, static_cast<std::uint32_t>(scans.size()));
-  putLe32(head, 0);
-  std::uint64_t total = 0, offset = kHeaderBytes + scans.size() * kTableEntryBytes;
-  std::string table;
-  for (ScanOut& s : scans) {
-    s.offset = offset;
-    putLe32(table, s.set->getNumCols());
-    putLe32(table, s.set->getNumRows());
-    putLe64(table, offset);
-    total += s.set->getNumPoints();
-    offset += s.set->getNumPoints() * ScanRecord::Bytes;
-  }
-  putLe64(head, total);
-  putLe64(head, stamp);
-  head += table;
-
+  const std::string head = pointFileHead(scans, stamp);
   std::unique_ptr<yvplatform::ReplacingFile> pointsOut = yvplatform::ReplacingFile::create(pointPath);
   if (!pointsOut || !writeAll(pointsOut->handle(), head.data(), head.size()))
     return setError(IoWriteFailed, pointPath + ": cannot write the point file");
-  for (ScanOut& s : scans) {
-    PointData& data = s.set->getPointData();
-    const bool wasLoaded = data.isLoaded();
-    if (!wasLoaded && data.load(-1) != IoOk) return setError(IoFailed, pointPath + ": cannot read the points of a scan");
-    data.lock(PointData::SharedLock);
-    const bool ok = writeAll(pointsOut->handle(), data.bytes(), s.set->getNumPoints() * ScanRecord::Bytes);
-    data.unlock(PointData::SharedLock);
-    if (!wasLoaded) data.unload(0);
-    if (!ok) return setError(IoWriteFailed, pointPath + ": cannot write the point file");
-  }
+  if (const int code = writeRecords(pointsOut->handle(), scans); code != IoOk)
+    return setError(
+        code, pointPath + (code == IoFailed ? ": cannot read the points of a scan" : ": cannot write the point file"));
   std::unique_ptr<yvplatform::ReplacingFile> treeOut = yvplatform::ReplacingFile::create(path);
   const std::string text = os.str();
   if (!treeOut || !writeAll(treeOut->handle(), text.data(), text.size()))

@@ -96,7 +96,8 @@ int parseNumbers(std::string_view line, double* out, int max) {
     if (n == max) return -1;
     const char* first = line.data() + i;
     const char* last = line.data() + j;
-    if (*first == '+') ++first;
+    // from_chars takes no '+'; one is skipped, but never in front of a second sign.
+    if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
     double v = 0;
     const auto [ptr, ec] = std::from_chars(first, last, v);
     if (ec != std::errc() || ptr != last || !std::isfinite(v)) return -1;
@@ -210,7 +211,9 @@ class Parser {
         width = n;
         scan.hasColor = n == 7;
       }
-      if (n != width) return fail(IoBadFormat, "expected " + std::to_string(width == 0 ? 4 : width) + " numbers (a point)");
+      // A first line of neither form (a blank one too) fixes no width: refused, not read.
+      if (width == 0 || n != width)
+        return fail(IoBadFormat, "expected " + std::to_string(width == 0 ? 4 : width) + " numbers (a point)");
       record.setPosition({static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])});
       record.setNormal(PackedNormal(0));
       if (scan.hasColor) {

@@ -182,6 +182,11 @@ bool Path3dSelectionJob::execute(ModelContext& context) {
     if (!set || !scan->isDataLoaded()) continue;
     PointData& data = set->getPointData();
     if (!data.tryLock(PointData::SharedLock)) return false;  // someone changes it: give up
+    // Let go of on every way out: a failed allocation below ends the job, not the lock.
+    struct Release {
+      PointData& data;
+      ~Release() { data.unlock(PointData::SharedLock); }
+    } release{data};
     const Mat4d<double> m = set->getTransformation();
     ScanSelection picked{scan, {}};
     const std::uint64_t n = data.isLoaded() ? data.getNumPoints() : 0;
@@ -191,7 +196,6 @@ bool Path3dSelectionJob::execute(ModelContext& context) {
       const Vec3d<double> g = scanToGlobal(m, p.x, p.y, p.z);
       if (inside(box_, g.x, g.y, g.z)) picked.cells.push_back(i);
     }
-    data.unlock(PointData::SharedLock);
     if (!picked.cells.empty()) result.push_back(std::move(picked));
   }
   selection_.set(makeSelection(context, result));

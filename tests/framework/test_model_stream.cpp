@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "uzlib/attrcontainer.h"
 #include "uzlib/modelstream.h"
 
 using namespace uZv7m5p1i3199t0;
@@ -176,4 +177,30 @@ TEST(ModelStream, UndecodableValuesFailTheStreamAndReadAsTheDefault) {
   std::istringstream is("5");
   is.setstate(std::ios_base::failbit);
   EXPECT_EQ(DataInFormat<int>(is, ModelFormat::TEXT).get(), 0);
+}
+
+// A stream is outside input: fields nested without end are refused, not followed until the
+// stack runs out; a nesting a file may well have still reads.
+TEST(ModelStream, FieldsNestedTooDeeplyAreRefused) {
+  const auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "field {\nname \"f\"\nclass \"AttrContainer\"\n";
+    for (int i = 0; i < depth; ++i) text += "}\n";
+    return text;
+  };
+  struct Case {
+    int depth;
+    bool reads;
+  };
+  for (const Case c : {Case{50, true}, Case{200000, false}}) {
+    SCOPED_TRACE(c.depth);
+    std::istringstream is(nested(c.depth));
+    ReadContextBase rc(ModelFormat::TEXT);
+    SmartPtr<AttrContainer> container(new AttrContainer());
+    const int code = container->readFrom(is, &rc);
+    EXPECT_EQ(failureCode(code) == 0, c.reads) << code;
+    if (c.reads) {
+      EXPECT_EQ(container->getNumFields(), 1u);
+    }
+  }
 }

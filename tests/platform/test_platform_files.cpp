@@ -1,6 +1,7 @@
 // The platform's file, time and random primitives (the ZIP code stands on them).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/file.h"
 #include "platform/filetime.h"
 #include "platform/random.h"
+#include "tempfolder.h"
 #include "testsupport.h"
 
 using namespace yvplatform;
@@ -26,24 +26,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// A private folder made with mkdtemp, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    if (!makeTempFolder(tempDirectory(), "yvfiletest.", &path_)) path_.clear();
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using yvtest::TempFolder;
 
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 

@@ -96,6 +96,8 @@ TEST(PtxImport, MalformedFilesAreRefusedWholeAndLeaveTheWorkspaceAsItWas) {
       {"point not a number", header + "1 2 3 0.5\n1 2 nan 0.5\n", uZ::IoBadFormat, "4 numbers"},
       {"colour out of range", header + "1 2 3 0.5 1 2 300\n1 2 3 0.5 1 2 3\n", uZ::IoBadFormat, "colour"},
       {"second scan truncated", header + "1 2 3 0.5\n1 2 3 0.5\n2\n", uZ::IoTruncated, "ends before"},
+      {"two signs", header + "1 2 +-3 0.5\n1 2 3 0.5\n", uZ::IoBadFormat, "4 numbers"},
+      {"blank first point line", header + "\n1 2 3 0.5\n        \n", uZ::IoBadFormat, "4 numbers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,12 +3,15 @@
 // a model context made for a test.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
 #include "ptxgen.h"
+#include "tempfolder.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/models.h"
 #include "uzlib/modelstorage.h"
@@ -22,16 +25,7 @@ namespace uZ = uZv7m5p1i3199t0;
 using uZ::ModelContext;
 using YV_1_1::SmartPtr;
 
-class TempDir {
- public:
-  TempDir() { EXPECT_TRUE(yvplatform::makeTempFolder(yvplatform::tempDirectory(), "yvws", &path_)); }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempDir = yvtest::TempFolder;
 
 // A registered context, removed again when the holder goes.
 class OwnContext {
@@ -87,9 +81,10 @@ inline bool samePoints(ModelContext& a, ModelContext& b) {
       continue;
     }
     if (x->getNumCols() != y->getNumCols() || x->getNumRows() != y->getNumRows()) return false;
-    // Bit for bit on purpose: a saved and reopened matrix is the same bytes.
-    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
-    if (std::memcmp(x->getTransformation().m, y->getTransformation().m, sizeof(double) * 16) != 0) return false;
+    for (int k = 0; k < 16; ++k)
+      if (std::bit_cast<std::uint64_t>(x->getTransformation().m[k]) !=
+          std::bit_cast<std::uint64_t>(y->getTransformation().m[k]))
+        return false;
     if (std::memcmp(x->getPointData().bytes(), y->getPointData().bytes(), x->getNumPoints() * uZ::ScanRecord::Bytes) != 0)
       return false;
   }

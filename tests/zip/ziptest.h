@@ -2,6 +2,7 @@
 // Helpers of the ZIP suite: private temporary folders, file contents, running the real
 // peers (Info-ZIP, Python) by argument vector, and small archive builders.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,10 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/file.h"
 #include "platform/utf8.h"
+#include "tempfolder.h"
 #include "testsupport.h"
 #include "zip/zipreader.h"
 #include "zip/zipwriter.h"
@@ -32,30 +32,7 @@ using Bytes = std::vector<unsigned char>;
 
 inline std::wstring W(const std::string& utf8) { return yvplatform::fromUtf8(utf8); }
 
-// A private folder made with mkdtemp, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    if (!yvplatform::makeTempFolder(yvplatform::tempDirectory(), "yvziptest.", &path_)) path_.clear();
-  }
-  ~TempFolder() {
-    if (!path_.empty()) {
-      std::error_code ec;
-      // Read-only extraction results must not stop the clean-up.
-      for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))
-        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-      std::filesystem::remove_all(path_, ec);
-    }
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempFolder = yvtest::TempFolder;
 
 inline Bytes readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
