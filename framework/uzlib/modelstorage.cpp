@@ -157,7 +157,8 @@ class TreeReader {
       if (k == L"}") break;
       if (k == L"version") {
         int v = DataInFormat<int>(is_, ModelFormat::TEXT).get();
-        if (!is_ || v < 1 || v > ModelStorage::WorkspaceVersion) return fail("a workspace version this program does not read");
+        if (!is_ || v < 1 || v > ModelStorage::WorkspaceVersion)
+          return fail("a workspace version this program does not read");
       } else if (k == L"points") {
         pointFile = DataInFormat<String>(is_, ModelFormat::TEXT).get().stringUTF8();
       } else if (k == L"stamp") {
@@ -331,7 +332,8 @@ SmartPtr<RootObject> ModelStorage::load(const String& pathText, bool, bool, int)
   const std::uint32_t scanCount = yvplatform::readLe32(header + 16);
   const std::uint64_t total = readLe64(header + 24);
   if (version != PointFileVersion || recordBytes != ScanRecord::Bytes)
-    return setError(IoBadFormat, pointPath + ": a point file version this program does not read"), SmartPtr<RootObject>();
+    return setError(IoBadFormat, pointPath + ": a point file version this program does not read"),
+           SmartPtr<RootObject>();
   if (readLe64(header + 32) != stamp)
     return setError(IoBadFormat, pointPath + ": the point file belongs to another save of the workspace"),
            SmartPtr<RootObject>();
@@ -362,13 +364,15 @@ SmartPtr<RootObject> ModelStorage::load(const String& pathText, bool, bool, int)
     set->getPointData().setBacking({pointPath, offset});
     s.scan->setPointSet(set);
   }
-  if (sum != total) return setError(IoBadFormat, pointPath + ": the point counts do not add up"), SmartPtr<RootObject>();
+  if (sum != total)
+    return setError(IoBadFormat, pointPath + ": the point counts do not add up"), SmartPtr<RootObject>();
   points.reset();
   // The records, straight from the file into each scan's memory.
   for (const ScanIn& s : scans) {
     const int code = s.scan->load(-1);
     if (code != IoOk)
-      return setError(code, pointPath + (code == IoNoMemory ? ": not enough memory for the points" : ": cannot read the points")),
+      return setError(code, pointPath + (code == IoNoMemory ? ": not enough memory for the points"
+                                                            : ": cannot read the points")),
              SmartPtr<RootObject>();
     loaded.push_back(s.scan);
   }
@@ -448,7 +452,8 @@ int ModelStorage::save(ModelContext& context, const String& pathText) {
   for (ScanOut& s : scans) {
     PointData& data = s.set->getPointData();
     const bool wasLoaded = data.isLoaded();
-    if (!wasLoaded && data.load(-1) != IoOk) return setError(IoFailed, pointPath + ": cannot read the points of a scan");
+    if (!wasLoaded && data.load(-1) != IoOk)
+      return setError(IoFailed, pointPath + ": cannot read the points of a scan");
     data.lock(PointData::SharedLock);
     const bool ok = writeAll(pointsOut->handle(), data.bytes(), s.set->getNumPoints() * ScanRecord::Bytes);
     data.unlock(PointData::SharedLock);

@@ -56,11 +56,13 @@ void AppsTest::TearDown() {
   TaskHostTest::TearDown();
 }
 
-std::string AppsTest::examplePackage(const std::string& app) { return std::string(YV_EXAMPLES_DIR) + "/" + app + ".qpk"; }
-std::string AppsTest::exampleFolder(const std::string& app) { return std::string(YV_EXAMPLES_DIR) + "/" + app + ".app"; }
-std::string AppsTest::exampleLibrary(const std::string& app) {
-  return exampleFolder(app) + "/lib" + app + ".so";
+std::string AppsTest::examplePackage(const std::string& app) {
+  return std::string(YV_EXAMPLES_DIR) + "/" + app + ".qpk";
 }
+std::string AppsTest::exampleFolder(const std::string& app) {
+  return std::string(YV_EXAMPLES_DIR) + "/" + app + ".app";
+}
+std::string AppsTest::exampleLibrary(const std::string& app) { return exampleFolder(app) + "/lib" + app + ".so"; }
 std::string AppsTest::fixtureLibrary(const std::string& name) { return yvtest::binDir() + "/lib" + name + ".so"; }
 
 std::string AppsTest::makeAppFolder(const std::string& folderName, const char* name, const std::string& dll,

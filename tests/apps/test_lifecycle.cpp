@@ -150,10 +150,12 @@ TEST_F(AppsTest, StatusCodes) {
        },
        0x8803},
       {"entry point missing",
-       [&] { return makeAppFolder("src/noshutdown", "NoShutdown", "libNoShutdown.so", fixtureLibrary("noshutdownapp")); },
+       [&] {
+         return makeAppFolder("src/noshutdown", "NoShutdown", "libNoShutdown.so", fixtureLibrary("noshutdownapp"));
+       },
        0x8803},
-      {"incompatible API",
-       [&] { return makeAppFolder("src/newer", "Newer", "libGreeter.so", greeter, "1.2.0.0.0"); }, 20},
+      {"incompatible API", [&] { return makeAppFolder("src/newer", "Newer", "libGreeter.so", greeter, "1.2.0.0.0"); },
+       20},
       {"already installed", [&] { return examplePackage("Greeter"); }, 0x8804},
       {"unsafe name", [&] { return makeAppFolder("src/evil", "../Evil", "libGreeter.so", greeter); }, 0x8801},
       {"copy that does not read",

@@ -1,10 +1,10 @@
-#include "platform/callgate.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <thread>
+
+#include "platform/callgate.h"
 
 using yvplatform::CallGate;
 

@@ -1,6 +1,7 @@
 // The platform's file, time and random primitives (the ZIP code stands on them).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/file.h"
 #include "platform/filetime.h"
@@ -282,7 +281,7 @@ TEST(PlatformTime, DosDateTime) {
   EXPECT_EQ(date, 1 << 5 | 1);
   EXPECT_EQ(time, 0);
 
-  EXPECT_FALSE(fromDosDateTime(0, 0, &back));  // month 0
+  EXPECT_FALSE(fromDosDateTime(0, 0, &back));                          // month 0
   EXPECT_FALSE(fromDosDateTime((41 << 9) | (2 << 5) | 30, 0, &back));  // 30 February
   EXPECT_FALSE(fromDosDateTime(0x21, 24 << 11, &back));
 }

@@ -90,7 +90,8 @@ inline bool samePoints(ModelContext& a, ModelContext& b) {
     // Bit for bit on purpose: a saved and reopened matrix is the same bytes.
     // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (std::memcmp(x->getTransformation().m, y->getTransformation().m, sizeof(double) * 16) != 0) return false;
-    if (std::memcmp(x->getPointData().bytes(), y->getPointData().bytes(), x->getNumPoints() * uZ::ScanRecord::Bytes) != 0)
+    if (std::memcmp(x->getPointData().bytes(), y->getPointData().bytes(), x->getNumPoints() * uZ::ScanRecord::Bytes) !=
+        0)
       return false;
   }
   return true;

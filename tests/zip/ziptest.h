@@ -2,6 +2,7 @@
 // Helpers of the ZIP suite: private temporary folders, file contents, running the real
 // peers (Info-ZIP, Python) by argument vector, and small archive builders.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/file.h"
 #include "platform/utf8.h"
