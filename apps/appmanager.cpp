@@ -157,7 +157,8 @@ int AppManager::initActiveApps() {
   const std::set<String> active = readAppSet(AppSet::Active);
   for (const auto& [name, package] : copyPackages()) {
     if (active.count(name) == 0 || activateApp(name) == kAppOk) continue;
-    editAppSet(AppSet::Active, [&](std::set<String>& names) { return names.erase(name) > 0; });
+    const String failed = name;  // clang 14 does not capture structured bindings in lambdas
+    editAppSet(AppSet::Active, [&](std::set<String>& names) { return names.erase(failed) > 0; });
   }
   return kAppOk;
 }
