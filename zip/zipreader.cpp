@@ -422,7 +422,7 @@ ZipArchiveHandle* openArchiveFrom(const void* source, std::uint32_t length, ZipS
     const ZipResult r = rd->open(source, length, kind, password);
     if (r != ZR_OK) return r;
     handle = new ZipArchiveHandle{kZipReaderHandle, rd.get()};
-    rd.release();
+    static_cast<void>(rd.release());  // the handle owns the reader now
     return ZR_OK;
   }));
   return handle;

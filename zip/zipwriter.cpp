@@ -300,7 +300,7 @@ ZipArchiveHandle* createArchiveFrom(void* target, std::uint32_t length, ZipSourc
     const ZipResult r = w->create(target, length, kind, password);
     if (r != ZR_OK) return r;
     handle = new ZipArchiveHandle{kZipWriterHandle, w.get()};
-    w.release();
+    static_cast<void>(w.release());  // the handle owns the writer now
     return ZR_OK;
   }));
   return handle;
