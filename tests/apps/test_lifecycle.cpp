@@ -16,8 +16,6 @@
 #include "uzbase/apppaths.h"
 #include "uzlib/models.h"
 
-namespace fs = std::filesystem;
-
 namespace appstest {
 namespace {
 
