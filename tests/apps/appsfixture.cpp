@@ -67,7 +67,7 @@ std::string AppsTest::fixtureLibrary(const std::string& name) { return yvtest::b
 
 std::string AppsTest::makeAppFolder(const std::string& folderName, const char* name, const std::string& dll,
                                     const std::string& library, const std::string& minimumApi) {
-  const std::string folder = (folderName.rfind("Apps/", 0) == 0 ? hostFolder_ : scratch_) + "/" + folderName;
+  std::string folder = (folderName.rfind("Apps/", 0) == 0 ? hostFolder_ : scratch_) + "/" + folderName;
   EXPECT_TRUE(yvplatform::makeFolders(folder));
   if (name) {
     std::ofstream manifest(folder + "/AppManifest.xml");

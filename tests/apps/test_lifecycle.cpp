@@ -134,7 +134,7 @@ TEST_F(AppsTest, StatusCodes) {
       {"no manifest", [&] { return makeAppFolder("src/nomanifest", nullptr, "libGreeter.so", greeter); }, 0x8800},
       {"unreadable manifest",
        [&] {
-         const std::string f = makeAppFolder("src/unreadable", "Unreadable", "libGreeter.so", greeter);
+         std::string f = makeAppFolder("src/unreadable", "Unreadable", "libGreeter.so", greeter);
          std::ofstream(f + "/AppManifest.xml", std::ios::trunc) << "this is no manifest <";
          return f;
        },
@@ -142,7 +142,7 @@ TEST_F(AppsTest, StatusCodes) {
       {"library missing", [&] { return makeAppFolder("src/nolib", "NoLib", "libGreeter.so", ""); }, 0x8802},
       {"library not loadable",
        [&] {
-         const std::string f = makeAppFolder("src/junk", "Junk", "libJunk.so", "");
+         std::string f = makeAppFolder("src/junk", "Junk", "libJunk.so", "");
          std::ofstream(f + "/libJunk.so") << "not a shared object";
          return f;
        },
@@ -159,7 +159,7 @@ TEST_F(AppsTest, StatusCodes) {
       {"copy that does not read",
        [&] {
          // The library is a link by absolute path: inside the source folder, outside the copy.
-         const std::string f = makeAppFolder("src/linked", "Linked", "libLinked.so", "");
+         std::string f = makeAppFolder("src/linked", "Linked", "libLinked.so", "");
          fs::copy_file(greeter, f + "/real.so");
          fs::create_symlink(f + "/real.so", f + "/libLinked.so");
          return f;

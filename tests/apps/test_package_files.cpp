@@ -31,7 +31,7 @@ class PackageFiles : public ::testing::Test {
   }
 
   std::string makeApp(const std::string& name) {
-    const std::string folder = tmp / name;
+    std::string folder = tmp / name;
     std::filesystem::create_directories(folder);
     writeTree(folder, sampleApp());
     return folder;

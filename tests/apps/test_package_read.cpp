@@ -16,7 +16,7 @@ class PackageRead : public ::testing::Test {
   // An app folder of the case: AppManifest.xml with this text (none for nullptr) and the
   // library named libgood.so.
   std::string appFolder(const std::string& name, const char* manifest, bool withDll = true) {
-    const std::string folder = tmp / name;
+    std::string folder = tmp / name;
     std::filesystem::create_directories(folder);
     if (manifest) writeText(folder + "/AppManifest.xml", manifest);
     if (withDll) writeText(folder + "/libgood.so", "not really a library");
@@ -25,7 +25,7 @@ class PackageRead : public ::testing::Test {
 
   // The same case as a package file, packed with our own code.
   std::string packed(const std::string& folder) {
-    const std::string file = folder + ".qpk";
+    std::string file = folder + ".qpk";
     EXPECT_EQ(pack(folder, file), 0);
     return file;
   }
