@@ -64,9 +64,10 @@ TEST(CallGate, MovedPassLeavesOnce) {
   EXPECT_EQ(gate.inProgress(), 2);
   a = std::move(b);  // a's own call ends, b's moves into a
   EXPECT_EQ(gate.inProgress(), 1);
-  EXPECT_FALSE(b);  // NOLINT(bugprone-use-after-move): the moved-from pass is empty
-  a = std::move(a);  // NOLINT(clang-diagnostic-self-move): self-move must keep the call
+  EXPECT_FALSE(b);           // NOLINT(bugprone-use-after-move): the moved-from pass is empty
+  CallGate::Pass& same = a;  // a plain self-move is a compiler warning
+  a = std::move(same);       // self-move must keep the call
   EXPECT_EQ(gate.inProgress(), 1);
-  a.leave();  // NOLINT(bugprone-use-after-move): a kept its call through the self-move
+  a.leave();
   EXPECT_EQ(gate.inProgress(), 0);
 }
