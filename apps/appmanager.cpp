@@ -8,11 +8,11 @@
 #include "apps/appstatus.h"
 #include "apps/packageaccess.h"
 #include "core/module_globals.h"
-#include "yvvaluetypes.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/utf8.h"
 #include "uzlib/models.h"
+#include "yvvaluetypes.h"
 
 namespace uZv7m5p1i3199t0 {
 namespace {
@@ -157,7 +157,8 @@ int AppManager::initActiveApps() {
   const std::set<String> active = readAppSet(AppSet::Active);
   for (const auto& [name, package] : copyPackages()) {
     if (active.count(name) == 0 || activateApp(name) == kAppOk) continue;
-    editAppSet(AppSet::Active, [&](std::set<String>& names) { return names.erase(name) > 0; });
+    const String failed = name;  // clang 14 does not capture structured bindings in lambdas
+    editAppSet(AppSet::Active, [&](std::set<String>& names) { return names.erase(failed) > 0; });
   }
   return kAppOk;
 }
@@ -227,7 +228,8 @@ int AppManager::installApp(const FileSystemItem& source) {
   const std::string apps = appsDirectory();
   if (apps.empty() || !isReadableFolder(apps)) return kAppFolderInaccessible;
   std::string target = apps + "/" + name.stringUTF8();
-  for (int n = 1; yvplatform::pathExists(target); ++n) target = apps + "/" + name.stringUTF8() + " " + std::to_string(n);
+  for (int n = 1; yvplatform::pathExists(target); ++n)
+    target = apps + "/" + name.stringUTF8() + " " + std::to_string(n);
 
   if (!runAppInstaller({"-install", sourcePath, target}, isWritableFolder(apps))) return kAppFolderInaccessible;
 
@@ -287,8 +289,10 @@ std::shared_ptr<AppUserInteraction> AppManager::userInteraction() const {
 }
 
 void AppManager::showMessage(const String& text, unsigned type) const {
-  if (std::shared_ptr<AppUserInteraction> ui = userInteraction()) ui->showMessage(text, type);
-  else log(text, __LINE__);
+  if (std::shared_ptr<AppUserInteraction> ui = userInteraction())
+    ui->showMessage(text, type);
+  else
+    log(text, __LINE__);
 }
 
 int AppManager::activateAppWithUI(const String& name) {
@@ -309,7 +313,8 @@ int AppManager::installAndActivateAppWithUI(const String& path) {
   SmartPtr<AppPackage> package;
   const int readResult = readPackage(sourcePath, folder, package);
   if (readResult != 0) {
-    if (!isDeclined(readResult)) showMessage(messageText(failureMessage(readResult, true)), AppUserInteraction::kIconError);
+    if (!isDeclined(readResult))
+      showMessage(messageText(failureMessage(readResult, true)), AppUserInteraction::kIconError);
     return readResult;
   }
   if (!package) {
@@ -318,7 +323,8 @@ int AppManager::installAndActivateAppWithUI(const String& path) {
   }
   const String name = packageAppName(*package);
   std::shared_ptr<AppUserInteraction> ui = userInteraction();
-  if (!ui || ui->confirm(AppUserInteraction::Action::Install, *package) != AppUserInteraction::kOk) return kAppCancelled;
+  if (!ui || ui->confirm(AppUserInteraction::Action::Install, *package) != AppUserInteraction::kOk)
+    return kAppCancelled;
 
   ui->beginProgress(formatWithName(5016, name));
   const int result = installApp(*fileSystemItemOf(sourcePath, folder));

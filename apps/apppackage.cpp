@@ -90,9 +90,9 @@ HICON iconFrom(const std::optional<Bytes>& bytes) {
     if (auto image = yvplatform::decodeIco(bytes->data(), bytes->size(), AppPackage::IconSize, AppPackage::IconSize))
       if (HICON icon = yvplatform::createIcon(*image)) return icon;
   // Shared: the package's DestroyIcon leaves it alone.
-  return yvplatform::LoadImageW(theModule().getInstance(), yvplatform::MAKEINTRESOURCEW(AppPackage::DefaultIconResource),
-                                yvplatform::IMAGE_ICON, AppPackage::IconSize, AppPackage::IconSize,
-                                yvplatform::LR_SHARED);
+  return yvplatform::LoadImageW(theModule().getInstance(),
+                                yvplatform::MAKEINTRESOURCEW(AppPackage::DefaultIconResource), yvplatform::IMAGE_ICON,
+                                AppPackage::IconSize, AppPackage::IconSize, yvplatform::LR_SHARED);
 }
 
 }  // namespace
@@ -167,8 +167,7 @@ int AppPackage::read(const File& file, SmartPtr<AppPackage>& package) {
   if (const int r = parseManifest(*bytes, &manifest); r != kAppOk) return r;
   SmartPtr<AppPackage> created;
   if (const int r = createPackage(*manifest, &created); r != kAppOk) return r;
-  if (yvzip::reader::findEntry(archive.handle(), manifest->getAppDll().c_str(), false, &index, &info) !=
-          yvzip::ZR_OK ||
+  if (yvzip::reader::findEntry(archive.handle(), manifest->getAppDll().c_str(), false, &index, &info) != yvzip::ZR_OK ||
       (info.attributes & yvzip::kZipAttrFolder) != 0)
     return kAppDllMissing;
 

@@ -5,16 +5,16 @@
 #include "apps/appmanager.h"
 #include "apps/appstatus.h"
 #include "apps/packageaccess.h"
-#include "host/appcall.h"
 #include "core/module_globals.h"
+#include "host/appcall.h"
 #include "platform/module.h"
 #include "platform/sync.h"
 #include "platform/utf8.h"
+#include "private_files/yvapphostimpl.h"
 #include "uzbase/apppaths.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/appinterface.h"
 #include "uzlib/models.h"
-#include "private_files/yvapphostimpl.h"
 
 namespace uZv7m5p1i3199t0 {
 namespace {
@@ -108,8 +108,10 @@ int AppPackage_1_1::activate(SmartPtr<ModelContext> context) {
     // The library stays when something of the app may still run.
     const bool quiet = impl->waitForEventsInFlight(kDrainMilliseconds);
     impl.reset();
-    if (quiet) yvplatform::freeLibrary(module);
-    else log(L"App events still in flight after a failed start: its library stays loaded.", __LINE__);
+    if (quiet)
+      yvplatform::freeLibrary(module);
+    else
+      log(L"App events still in flight after a failed start: its library stays loaded.", __LINE__);
     return kAppDllNotLoadable;
   }
 

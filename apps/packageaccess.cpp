@@ -80,7 +80,9 @@ SmartPtr<FileSystemItem> fileSystemItemOf(const std::string& path, bool folder) 
   return SmartPtr<FileSystemItem>(File::fromString(String(path)));
 }
 
-std::string fileSystemItemPath(const FileSystemItem& item) { return withoutClosingSlash(item.getFullPath().stringPath()); }
+std::string fileSystemItemPath(const FileSystemItem& item) {
+  return withoutClosingSlash(item.getFullPath().stringPath());
+}
 
 int readPackage(const std::string& path, bool folder, SmartPtr<AppPackage>& package) {
   package.reset();

@@ -116,6 +116,7 @@ bool readsWholeAs(const String& text) {
     // Every component read: two readings from different start values agree in every byte.
     F a{};
     F b = otherStart<F>();
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bitwise on purpose, a read NaN must match itself
     return readFrom(text, a) && readFrom(text, b) && std::memcmp(&a, &b, sizeof a) == 0;
   }
 }

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "platform/mfc.h"
+#include "private_files/yvattrcontainerimpl.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/attrcontainer.h"
 #include "uzlib/modelcontext.h"
 #include "uzlib/yvmessageconverter.h"
-#include "private_files/yvattrcontainerimpl.h"
 
 namespace YV_1_1 {
 
@@ -39,9 +39,10 @@ class AttrCallFrame {
   static YV_RESULT result(bool ok) { return uZ::YVMessageConverter::the()->convertIoToYvCode(ok ? 0 : 1); }
 
  private:
-  AttrCallFrame(const YVAttrContainer::YVAttrContainerImpl& impl, SmartPtr<uZ::ModelContext> context,
-                Current current, ModuleState moduleState)
-      : state_(moduleState == ModuleState::App ? std::make_unique<AFX_MAINTAIN_STATE2>(AfxGetAppModuleState()) : nullptr),
+  AttrCallFrame(const YVAttrContainer::YVAttrContainerImpl& impl, SmartPtr<uZ::ModelContext> context, Current current,
+                ModuleState moduleState)
+      : state_(moduleState == ModuleState::App ? std::make_unique<AFX_MAINTAIN_STATE2>(AfxGetAppModuleState())
+                                               : nullptr),
         current_(current == Current::Make && context ? std::make_unique<uZ::ModelContext::HandleMakeCurrent>(context)
                                                      : nullptr),
         lock_(true, context),

@@ -151,14 +151,12 @@ YV_RESULT YVAttrContainer::setAttribute(int index, const T& value) {
 }
 
 // One instance of each typed member for a value type of the list.
-#define YV_ATTRCONTAINER_INSTANCE(FT, NAME)                                                                        \
-  template YV_API YV_RESULT YVAttrContainer::addCustomAttribute<ApiAttrValueT<FT>>(const String&,                   \
-                                                                                   const ApiAttrValueT<FT>&);       \
-  template YV_API YV_RESULT YVAttrContainer::getAttribute<ApiAttrValueT<FT>>(const String&, ApiAttrValueT<FT>&)     \
-      const;                                                                                                       \
-  template YV_API YV_RESULT YVAttrContainer::getAttribute<ApiAttrValueT<FT>>(int, ApiAttrValueT<FT>&) const;        \
-  template YV_API YV_RESULT YVAttrContainer::setAttribute<ApiAttrValueT<FT>>(const String&,                         \
-                                                                             const ApiAttrValueT<FT>&);             \
+#define YV_ATTRCONTAINER_INSTANCE(FT, NAME) \
+  template YV_API YV_RESULT YVAttrContainer::addCustomAttribute<ApiAttrValueT<FT>>(const String&, \
+                                                                                   const ApiAttrValueT<FT>&); \
+  template YV_API YV_RESULT YVAttrContainer::getAttribute<ApiAttrValueT<FT>>(const String&, ApiAttrValueT<FT>&) const; \
+  template YV_API YV_RESULT YVAttrContainer::getAttribute<ApiAttrValueT<FT>>(int, ApiAttrValueT<FT>&) const; \
+  template YV_API YV_RESULT YVAttrContainer::setAttribute<ApiAttrValueT<FT>>(const String&, const ApiAttrValueT<FT>&); \
   template YV_API YV_RESULT YVAttrContainer::setAttribute<ApiAttrValueT<FT>>(int, const ApiAttrValueT<FT>&);
 
 }  // namespace YV_1_1

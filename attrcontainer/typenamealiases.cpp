@@ -27,7 +27,7 @@ String TypeNameAliases::toFrameworkTypeName(const String& apiName) const {
 }
 
 TypeNameAliases& theTypeNameAliases() {
-  static TypeNameAliases& registry = [] () -> TypeNameAliases& {
+  static TypeNameAliases& registry = []() -> TypeNameAliases& {
     static TypeNameAliases instance;
     instance.addTypeAlias(L"PtSetObject", L"Scan");
     return instance;

@@ -5,8 +5,8 @@
 #include "attrcontainer/callframe.h"
 #include "attrcontainer/typenamealiases.h"
 #include "private_files/yvattrcontainerimpl.h"
-#include "yvworkspace.h"
 #include "private_files/yvworkspaceimpl.h"
+#include "yvworkspace.h"
 
 namespace YV_1_1 {
 

@@ -4,12 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include "attributes/attr.h"
+#include "private_files/yvattrcontainerimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/modelcontext.h"
 #include "uzlib/object.h"
 #include "yvattrcontainer.h"
-#include "private_files/yvattrcontainerimpl.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace {
 

@@ -33,7 +33,8 @@ struct AppFolder {
     folder = root + "/app";
     add("AppManifest.xml", text(600, 1));
     add("libbench.so", records(6 << 20, 2));
-    for (int i = 0; i < 40; ++i) add("docs/part" + std::to_string(i / 10) + "/t" + std::to_string(i) + ".txt", text(400 << 10, i));
+    for (int i = 0; i < 40; ++i)
+      add("docs/part" + std::to_string(i / 10) + "/t" + std::to_string(i) + ".txt", text(400 << 10, i));
     for (int i = 0; i < 12; ++i) add("bin/n" + std::to_string(i) + ".bin", noise(1 << 20, i));
     for (int i = 0; i < 6; ++i) add("packed/p" + std::to_string(i) + ".gz", noise(1 << 20, 100 + i));
     for (int i = 0; i < 10; ++i) add("scans/s" + std::to_string(i) + ".pts", records(1 << 20, i));

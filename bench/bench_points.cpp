@@ -16,12 +16,12 @@
 #include <string>
 
 #include "platform/file.h"
+#include "private_files/yvscanimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "ptxgen.h"
 #include "uzlib/models.h"
 #include "uzlib/pointset.h"
 #include "yvscan.h"
-#include "private_files/yvscanimpl.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace {
 

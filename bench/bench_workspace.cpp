@@ -56,7 +56,8 @@ void BM_LineCount(benchmark::State& state) {
     std::FILE* f = std::fopen(fixture().ptx.c_str(), "rb");
     std::size_t lines = 0, n;
     while ((n = std::fread(buf.get(), 1, 1 << 20, f)) > 0)
-      for (const char* p = buf.get(); (p = static_cast<const char*>(std::memchr(p, '\n', buf.get() + n - p))); ++p) ++lines;
+      for (const char* p = buf.get(); (p = static_cast<const char*>(std::memchr(p, '\n', buf.get() + n - p))); ++p)
+        ++lines;
     std::fclose(f);
     benchmark::DoNotOptimize(lines);
   }

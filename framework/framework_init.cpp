@@ -1,10 +1,10 @@
 // Start-up work of the framework library, in one place and in a fixed order. The library
 // stays loaded for the life of the process.
-#include "yvbase/module.h"
-#include "yvbase/basenode.h"
-#include "yvbase/uzclass.h"
 #include "uzlib/attrcontainer.h"
 #include "uzlib/object.h"
+#include "yvbase/basenode.h"
+#include "yvbase/module.h"
+#include "yvbase/uzclass.h"
 #include "yvvaluetypes.h"
 
 namespace {

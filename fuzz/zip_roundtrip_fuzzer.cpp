@@ -22,7 +22,7 @@ using Bytes = std::vector<unsigned char>;
 namespace {
 
 #define CHECK(condition) \
-  do {                   \
+  do { \
     if (!(condition)) __builtin_trap(); \
   } while (false)
 
@@ -93,8 +93,7 @@ void checkArchive(ZipArchiveHandle* r, const std::vector<Entry>& entries, std::u
     CHECK(std::wstring(info.name) == e.name);
     CHECK(((info.attributes & kZipAttrFolder) != 0) == e.folder);
     CHECK(info.uncompressedSize == static_cast<std::int32_t>(e.content.size()));
-    if (e.stored && !e.folder)
-      CHECK(info.compressedSize == static_cast<std::int32_t>(e.content.size() + headerLength));
+    if (e.stored && !e.folder) CHECK(info.compressedSize == static_cast<std::int32_t>(e.content.size() + headerLength));
     Bytes back(e.content.size() + 1);
     const ZipResult got = reader::extractToMemory(r, index, back.data(), static_cast<std::uint32_t>(back.size()));
     CHECK(got == ZR_OK);

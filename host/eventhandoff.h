@@ -6,9 +6,9 @@
 
 #include "platform/callgate.h"
 #include "platform/export.h"
+#include "private_files/yveventdispatcherimpl.h"
 #include "uzlib/functor.h"
 #include "yvevent.h"
-#include "private_files/yveventdispatcherimpl.h"
 #include "yvsmartptr.h"
 
 namespace YV_1_1 {

@@ -3,10 +3,10 @@
 #include "attributes/attr.h"
 #include "core/module_globals.h"
 #include "host/heldifalive.h"
+#include "private_files/yvapphostimpl.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/attrstrings.h"
 #include "uzlib/taskmanager.h"
-#include "private_files/yvapphostimpl.h"
 
 namespace YV_1_1 {
 namespace {

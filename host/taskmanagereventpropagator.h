@@ -3,10 +3,10 @@
 #include <mutex>
 
 #include "platform/export.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "uzlib/observer.h"
 #include "yvapphost.h"
 #include "yvsmartptr.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 

@@ -108,14 +108,14 @@ class YV_API YVAttrContainer {
 };
 
 // The typed members exist for the listed types only (compiled into the library).
-#define YV_ATTRCONTAINER_EXTERN(F, NAME)                                                                            \
-  extern template YV_API YV_RESULT YVAttrContainer::addCustomAttribute<ApiAttrValueT<F>>(const String&,            \
+#define YV_ATTRCONTAINER_EXTERN(F, NAME) \
+  extern template YV_API YV_RESULT YVAttrContainer::addCustomAttribute<ApiAttrValueT<F>>(const String&, \
                                                                                          const ApiAttrValueT<F>&); \
-  extern template YV_API YV_RESULT YVAttrContainer::getAttribute<ApiAttrValueT<F>>(const String&,                  \
-                                                                                   ApiAttrValueT<F>&) const;       \
-  extern template YV_API YV_RESULT YVAttrContainer::getAttribute<ApiAttrValueT<F>>(int, ApiAttrValueT<F>&) const;  \
-  extern template YV_API YV_RESULT YVAttrContainer::setAttribute<ApiAttrValueT<F>>(const String&,                  \
-                                                                                   const ApiAttrValueT<F>&);       \
+  extern template YV_API YV_RESULT YVAttrContainer::getAttribute<ApiAttrValueT<F>>(const String&, ApiAttrValueT<F>&) \
+      const; \
+  extern template YV_API YV_RESULT YVAttrContainer::getAttribute<ApiAttrValueT<F>>(int, ApiAttrValueT<F>&) const; \
+  extern template YV_API YV_RESULT YVAttrContainer::setAttribute<ApiAttrValueT<F>>(const String&, \
+                                                                                   const ApiAttrValueT<F>&); \
   extern template YV_API YV_RESULT YVAttrContainer::setAttribute<ApiAttrValueT<F>>(int, const ApiAttrValueT<F>&);
 YV_ATTR_VALUE_TYPES(YV_ATTRCONTAINER_EXTERN)
 #undef YV_ATTRCONTAINER_EXTERN

@@ -56,9 +56,8 @@ bool CallGate::isClosed() const {
 bool CallGate::drain(DWORD milliseconds) const {
   const DWORD self = GetCurrentThreadId();
   std::unique_lock<std::mutex> lock(lock_);
-  return left_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
-    return std::all_of(calls_.begin(), calls_.end(), [&](DWORD t) { return t == self; });
-  });
+  return left_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                        [&] { return std::all_of(calls_.begin(), calls_.end(), [&](DWORD t) { return t == self; }); });
 }
 
 int CallGate::inProgress() const {

@@ -35,8 +35,7 @@ class PLATFORM_API CallGate {
   class PLATFORM_API Pass {
    public:
     Pass() noexcept = default;
-    Pass(Pass&& other) noexcept
-        : gate_(std::exchange(other.gate_, nullptr)), thread_(other.thread_) {}
+    Pass(Pass&& other) noexcept : gate_(std::exchange(other.gate_, nullptr)), thread_(other.thread_) {}
     Pass& operator=(Pass&& other) noexcept;
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;

@@ -10,8 +10,8 @@ extern char** environ;
 
 namespace yvplatform {
 
-bool runProgram(const std::string& path, const std::vector<std::string>& arguments,
-                const std::string& workingDirectory, DWORD* exitCode) {
+bool runProgram(const std::string& path, const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                DWORD* exitCode) {
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);
   argv.push_back(const_cast<char*>(path.c_str()));
@@ -36,9 +36,12 @@ bool runProgram(const std::string& path, const std::vector<std::string>& argumen
   } while (waited < 0 && errno == EINTR);
   if (waited != pid) return false;
   if (exitCode) {
-    if (WIFEXITED(status)) *exitCode = static_cast<DWORD>(WEXITSTATUS(status));
-    else if (WIFSIGNALED(status)) *exitCode = static_cast<DWORD>(128 + WTERMSIG(status));
-    else *exitCode = 255;
+    if (WIFEXITED(status))
+      *exitCode = static_cast<DWORD>(WEXITSTATUS(status));
+    else if (WIFSIGNALED(status))
+      *exitCode = static_cast<DWORD>(128 + WTERMSIG(status));
+    else
+      *exitCode = 255;
   }
   return true;
 }

@@ -9,27 +9,27 @@
 #include "host/uihandoff.h"
 #include "host/yvtaskadapter.h"
 #include "host/yvtaskdispatcher.h"
+#include "platform/mfc.h"
+#include "platform/sync.h"
+#include "private_files/yvview3dimpl.h"
+#include "private_files/yvview3doffscreenimpl.h"
+#include "private_files/yvviewimpl.h"
+#include "private_files/yvworkspaceimpl.h"
+#include "uzbase/uztime.h"
 #include "uzlib/allocmain.h"
+#include "uzlib/appinterface.h"
 #include "uzlib/command.h"
 #include "uzlib/mainframe.h"
+#include "uzlib/models.h"
 #include "uzlib/resourceassembler.h"
 #include "uzlib/restrictionmanager.h"
 #include "uzlib/taskmanager.h"
-#include "platform/mfc.h"
-#include "platform/sync.h"
-#include "uzbase/uztime.h"
-#include "uzlib/appinterface.h"
-#include "uzlib/models.h"
 #include "uzlib/version.h"
-#include "yvview3d.h"
-#include "private_files/yvview3dimpl.h"
-#include "yvview3doffscreen.h"
-#include "private_files/yvview3doffscreenimpl.h"
 #include "yvtaskevent.h"
+#include "yvview3d.h"
+#include "yvview3doffscreen.h"
 #include "yvviewevent.h"
-#include "private_files/yvviewimpl.h"
 #include "yvworkspaceevent.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 namespace {
@@ -490,8 +490,6 @@ void YVAppHost::YVAppHostImpl::setStatusText(const String& text) {
 
 int YVAppHost::YVAppHostImpl::eventsInFlight() const { return gate_->inProgress(); }
 
-bool YVAppHost::YVAppHostImpl::waitForEventsInFlight(unsigned milliseconds) const {
-  return gate_->drain(milliseconds);
-}
+bool YVAppHost::YVAppHostImpl::waitForEventsInFlight(unsigned milliseconds) const { return gate_->drain(milliseconds); }
 
 }  // namespace YV_1_1

@@ -3,10 +3,10 @@
 // workspace whose model holds it. The model context is asked of the workspace at each call
 // and never kept here.
 #include "platform/export.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "uzlib/attrcontainer.h"
 #include "uzlib/modelcontext.h"
 #include "yvattrcontainer.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/export.h"
+#include "private_files/yvgriditerators.h"
 #include "uzlib/collectpoints.h"
 #include "uzlib/modelcontext.h"
 #include "uzlib/selection.h"
-#include "private_files/yvgriditerators.h"
 #include "yvpointiterator.h"
 #include "yvsmartptr.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // The work behind a point cloud handle: the workspace (the source of the model context).
 #include "platform/export.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "yvbase/basenode.h"
 #include "yvpointcloud.h"
 #include "yvsmartptr.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 

@@ -2,11 +2,11 @@
 // The work behind a point selection handle: the model's selection formula and the
 // workspace it belongs to (the source of the model context).
 #include "platform/export.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "uzlib/selection.h"
 #include "yvbase/basenode.h"
 #include "yvpointselection.h"
 #include "yvsmartptr.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 

@@ -7,9 +7,9 @@
 #include "platform/mfc.h"
 #include "platform/sync.h"
 #include "private_files/pointreads.h"
+#include "private_files/yvgriditerators.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/yvmessageconverter.h"
-#include "private_files/yvgriditerators.h"
 
 namespace YV_1_1 {
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "platform/export.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "uzlib/pointset.h"
 #include "yvbase/basenode.h"
 #include "yvscan.h"
 #include "yvsmartptr.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace YV_1_1 {
 

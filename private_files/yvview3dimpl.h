@@ -1,9 +1,9 @@
 #pragma once
 // The implementation of a 3D view, over the framework's 3D viewer.
 #include "platform/export.h"
+#include "private_files/yvviewimpl.h"
 #include "uz3d/base3dviewer.h"
 #include "yvview3d.h"
-#include "private_files/yvviewimpl.h"
 
 namespace YV_1_1 {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The implementation of an off-screen 3D view.
 #include "platform/export.h"
-#include "yvview3d.h"
 #include "private_files/yvview3dimpl.h"
+#include "yvview3d.h"
 #include "yvview3doffscreen.h"
 
 namespace YV_1_1 {

@@ -6,8 +6,8 @@
 
 #include "platform/export.h"
 #include "platform/win32types.h"
-#include "uzlib/baseviewer.h"
 #include "private_files/yveventdispatcherimpl.h"
+#include "uzlib/baseviewer.h"
 #include "yvview.h"
 
 namespace YV_1_1 {

@@ -10,16 +10,16 @@
 #include "platform/mfc.h"
 #include "platform/random.h"
 #include "platform/sync.h"
+#include "private_files/yvapphostimpl.h"
+#include "private_files/yvattrcontainerimpl.h"
+#include "private_files/yvpointselectionimpl.h"
 #include "uzbase/uztime.h"
 #include "uzlib/modelstorage.h"
 #include "uzlib/pointset.h"
 #include "uzlib/selection.h"
 #include "uzlib/taskmanager.h"
 #include "workspace/modeleventpropagator.h"
-#include "private_files/yvapphostimpl.h"
-#include "private_files/yvattrcontainerimpl.h"
 #include "yvpointselection.h"
-#include "private_files/yvpointselectionimpl.h"
 #include "yvworkspaceevent.h"
 
 namespace YV_1_1 {
@@ -152,8 +152,8 @@ void YVWorkspace::YVWorkspaceImpl::raiseSelectionEvent(int kind, int line) {
   YVWorkspace* owner = getOwner();
   if (owner == nullptr) return;
   SmartPtr<YVEvent> event(new YVWorkspaceEvent(kind, SmartPtr<YVWorkspace>(owner)));
-  deliverEvent(SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>(this), SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>(),
-               event, SourceFile, line);
+  deliverEvent(SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>(this),
+               SmartPtr<YVEventDispatcher::YVEventDispatcherImpl>(), event, SourceFile, line);
 }
 
 }  // namespace YV_1_1
@@ -331,9 +331,11 @@ SmartPtr<YVPointSelection> YVWorkspace::YVWorkspaceImpl::createSelection(const Y
   SmartPtr<uZ::PtSelectionFormula> formula(new uZ::PtSelectionFormula(CreateNew, nullptr));
   formula->init(CreateNew, nullptr);
   formula->setPermanentInput(0, SmartPtr<uZ::JobObjectInOut>(job.get()), 0);
-  SmartPtr<YVPointSelection> selection(new YVPointSelection(*new YVPointSelectionImpl(formula, SmartPtr<YVWorkspaceImpl>(this))));
+  SmartPtr<YVPointSelection> selection(
+      new YVPointSelection(*new YVPointSelectionImpl(formula, SmartPtr<YVWorkspaceImpl>(this))));
   SmartPtr<uZ::JobManagerInterface> jobs = context->getJobManagerInterface();
-  SmartPtr<uZ::JobManagerCompletion> completion = jobs ? jobs->getCompletionJobManager() : SmartPtr<uZ::JobManagerCompletion>();
+  SmartPtr<uZ::JobManagerCompletion> completion =
+      jobs ? jobs->getCompletionJobManager() : SmartPtr<uZ::JobManagerCompletion>();
   if (!completion) return {};
   lock.release();  // no model lock while the job runs
   completion->startJob(SmartPtr<uZ::JobObjectAttrContainer>(formula.get()), true);
@@ -349,10 +351,12 @@ SmartPtr<YVPointSelection> YVWorkspace::YVWorkspaceImpl::getCurrentSelection() {
   if (!context) return {};
   uZ::AllocMain lock(true, context);
   SmartPtr<uZ::RootObject> root = context->root();
-  SmartPtr<uZ::PtSelectionFormula> formula = root ? root->getCurrentSelectionFormula() : SmartPtr<uZ::PtSelectionFormula>();
+  SmartPtr<uZ::PtSelectionFormula> formula =
+      root ? root->getCurrentSelectionFormula() : SmartPtr<uZ::PtSelectionFormula>();
   if (!formula) return {};
   uZ::ReleaseAllocMain unlocked(lock);
-  SmartPtr<YVPointSelection> selection(new YVPointSelection(*new YVPointSelectionImpl(formula, SmartPtr<YVWorkspaceImpl>(this))));
+  SmartPtr<YVPointSelection> selection(
+      new YVPointSelection(*new YVPointSelectionImpl(formula, SmartPtr<YVWorkspaceImpl>(this))));
   uZ::Time start;
   start.setToCurrentTime();
   while (!formula->isValid(0)) {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/export.h"
+#include "private_files/yveventdispatcherimpl.h"
 #include "uzlib/modelcontext.h"
 #include "uzlib/pointset.h"
 #include "yvapphost.h"
-#include "private_files/yveventdispatcherimpl.h"
 #include "yvworkspace.h"
 
 namespace YV_1_1 {

@@ -3,10 +3,10 @@
 // YVObject of the walk's workspace, and the app's visitor learns the object's level. What
 // the app's visitor throws stays here: it ends the walk with VisitorThrew.
 #include "host/appcall.h"
-#include "uzlib/object.h"
 #include "private_files/yvattrcontainerimpl.h"
-#include "yvobject.h"
 #include "private_files/yvworkspaceimpl.h"
+#include "uzlib/object.h"
+#include "yvobject.h"
 
 namespace YV_1_1 {
 

@@ -3,10 +3,10 @@
 
 #include "attrcontainer/callframe.h"
 #include "attrcontainer/typenamealiases.h"
-#include "workspace/objectvisitoradapter.h"
 #include "private_files/yvattrcontainerimpl.h"
-#include "yvworkspace.h"
 #include "private_files/yvworkspaceimpl.h"
+#include "workspace/objectvisitoradapter.h"
+#include "yvworkspace.h"
 
 namespace YV_1_1 {
 

@@ -2,17 +2,17 @@
 // iterator is taken from.
 #include "core/module_globals.h"
 #include "platform/mfc.h"
-#include "uzlib/modelcontext.h"
 #include "private_files/yvattrcontainerimpl.h"
 #include "private_files/yvcollectioniterators.h"
 #include "private_files/yvgriditerators.h"
+#include "private_files/yvpointcloudimpl.h"
+#include "private_files/yvpointselectionimpl.h"
+#include "private_files/yvscanimpl.h"
+#include "uzlib/modelcontext.h"
 #include "yvpointaccess.h"
 #include "yvpointcloud.h"
-#include "private_files/yvpointcloudimpl.h"
 #include "yvpointselection.h"
-#include "private_files/yvpointselectionimpl.h"
 #include "yvscan.h"
-#include "private_files/yvscanimpl.h"
 
 namespace YV_1_1 {
 

@@ -2,8 +2,8 @@
 
 #include "core/module_globals.h"
 #include "platform/mfc.h"
-#include "yvpointselection.h"
 #include "private_files/yvworkspaceimpl.h"
+#include "yvpointselection.h"
 
 namespace YV_1_1 {
 

@@ -39,8 +39,7 @@ inline constexpr std::uint32_t kAllOnesSize = 0xFFFFFFFF;
 
 // Where the fields that the local and the central header share sit in each.
 struct HeaderFields {
-  std::size_t versionNeeded, flags, method, dosStamp, crc, compressedSize, uncompressedSize, nameLength,
-      extraLength;
+  std::size_t versionNeeded, flags, method, dosStamp, crc, compressedSize, uncompressedSize, nameLength, extraLength;
   std::size_t size;  // the fixed part; the name follows
 };
 inline constexpr HeaderFields kLocalFields{4, 6, 8, 10, 14, 18, 22, 26, 28, kLocalHeaderSize};

@@ -125,8 +125,7 @@ ZipResult ZipSink::open(void* target, std::uint32_t length, ZipSourceKind kind) 
       memorySize_ = length;
       canSeek_ = true;
       return ZR_OK;
-    default:
-      return ZR_ARGS;
+    default: return ZR_ARGS;
   }
 }
 
@@ -284,8 +283,7 @@ ZipResult ZipEntrySource::open(const void* source, std::uint32_t length, ZipSour
       info_.declaredSize = 0;
       useCurrentTime();
       break;
-    default:
-      return ZR_ARGS;
+    default: return ZR_ARGS;
   }
   if (r != ZR_OK) close();
   return r;

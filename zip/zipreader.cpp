@@ -453,8 +453,7 @@ ZipResult extractEntry(ZipArchiveHandle* handle, int index, void* target, std::u
       return extractToFile(handle, index, static_cast<const wchar_t*>(target));
     case ZIP_HANDLE:
       return extractToHandle(handle, index, static_cast<HANDLE>(target));
-    default:
-      return onReader(handle, [](ZipArchiveReader&) { return ZR_ARGS; });
+    default: return onReader(handle, [](ZipArchiveReader&) { return ZR_ARGS; });
   }
 }
 

@@ -62,8 +62,6 @@ String getCurrentDirectoryPath() {
   return String::fromUTF8(p);
 }
 
-bool setCurrentDirectoryPath(const String& path) {
-  return !path.isEmpty() && ::chdir(path.stringPath().c_str()) == 0;
-}
+bool setCurrentDirectoryPath(const String& path) { return !path.isEmpty() && ::chdir(path.stringPath().c_str()) == 0; }
 
 }  // namespace uZv7m5p1i3199t0

@@ -213,7 +213,8 @@ namespace {
 // A new custom attribute of the attribute class of that name (Attr<T>), or null.
 Attribute* newCustomAttribute(const String& className) {
 #define YV_NEW_CUSTOM_ATTR(T, NAME) \
-  if (className.compareEquality(AttrValueTypeName<T>::attrClassName)) return new CustAttr<T>(BaseNode::CreateNew, nullptr);
+  if (className.compareEquality(AttrValueTypeName<T>::attrClassName)) \
+    return new CustAttr<T>(BaseNode::CreateNew, nullptr);
   YV_ATTR_VALUE_TYPES(YV_NEW_CUSTOM_ATTR)
   YV_ATTR_EXTRA_VALUE_TYPES(YV_NEW_CUSTOM_ATTR)
 #undef YV_NEW_CUSTOM_ATTR
@@ -274,9 +275,7 @@ constexpr const wchar_t* kFieldKey = L"field";
 constexpr const wchar_t* kNameKey = L"name";
 constexpr const wchar_t* kClassKey = L"class";
 
-bool isEndOfBlock(const String& keyword) {
-  return keyword.length() == 1 && keyword.at(0) == ModelFormat::END_OF_BLOCK;
-}
+bool isEndOfBlock(const String& keyword) { return keyword.length() == 1 && keyword.at(0) == ModelFormat::END_OF_BLOCK; }
 
 void skipRestOfLine(std::istream& is) { is.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
 

@@ -56,7 +56,8 @@ bool BaseViewer::rmAppHandler(const SmartPtr<EventHandler>& handler) {
   Registration removed;
   {
     std::lock_guard<std::mutex> lock(handlerLock_);
-    auto it = std::find_if(handlers_.begin(), handlers_.end(), [&](const Registration& r) { return r.handler == handler; });
+    auto it =
+        std::find_if(handlers_.begin(), handlers_.end(), [&](const Registration& r) { return r.handler == handler; });
     if (it == handlers_.end()) return false;
     removed = std::move(*it);
     handlers_.erase(it);

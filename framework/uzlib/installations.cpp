@@ -52,8 +52,8 @@ bool takeQuoted(std::wstring_view& text, String* item) {
 }
 
 void skipWhite(std::wstring_view& text) {
-  while (!text.empty() && (text.front() == L' ' || text.front() == L'\t' || text.front() == L'\n' ||
-                           text.front() == L'\r'))
+  while (!text.empty() &&
+         (text.front() == L' ' || text.front() == L'\t' || text.front() == L'\n' || text.front() == L'\r'))
     text.remove_prefix(1);
 }
 

@@ -196,7 +196,8 @@ class TreeReader {
       if (k == L"}") break;
       if (k == L"version") {
         int v = DataInFormat<int>(is_, ModelFormat::TEXT).get();
-        if (!is_ || v < 1 || v > ModelStorage::WorkspaceVersion) return fail("a workspace version this program does not read");
+        if (!is_ || v < 1 || v > ModelStorage::WorkspaceVersion)
+          return fail("a workspace version this program does not read");
       } else if (k == L"points") {
         pointFile = DataInFormat<String>(is_, ModelFormat::TEXT).get().stringUTF8();
       } else if (k == L"stamp") {
@@ -426,7 +427,8 @@ SmartPtr<RootObject> ModelStorage::load(const String& pathText, bool, bool, int)
   for (const ScanIn& s : scans) {
     const int code = s.scan->load(-1);
     if (code != IoOk)
-      return setError(code, pointPath + (code == IoNoMemory ? ": not enough memory for the points" : ": cannot read the points")),
+      return setError(code, pointPath + (code == IoNoMemory ? ": not enough memory for the points"
+                                                            : ": cannot read the points")),
              SmartPtr<RootObject>();
     loaded.push_back(s.scan);
   }

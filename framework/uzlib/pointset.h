@@ -28,13 +28,13 @@ namespace uZv7m5p1i3199t0 {
 // one of the benign codes, so failureCode keeps each.
 enum IoCode : int {
   IoOk = 0,
-  IoFailed = 1,         // a general failure (nothing to reload from, a refused lock)
-  IoNotFound = 2,       // the file does not exist or cannot be opened
-  IoBadFormat = 3,      // not a file of the expected kind, or a malformed one
-  IoTruncated = 4,      // the file ends before what its header announces
-  IoTooLarge = 6,       // a size from the file that cannot be held
-  IoWriteFailed = 7,    // writing or renaming the output failed
-  IoNoMemory = 8,       // the points did not fit in memory
+  IoFailed = 1,       // a general failure (nothing to reload from, a refused lock)
+  IoNotFound = 2,     // the file does not exist or cannot be opened
+  IoBadFormat = 3,    // not a file of the expected kind, or a malformed one
+  IoTruncated = 4,    // the file ends before what its header announces
+  IoTooLarge = 6,     // a size from the file that cannot be held
+  IoWriteFailed = 7,  // writing or renaming the output failed
+  IoNoMemory = 8,     // the points did not fit in memory
 };
 
 using ScanRecord = ScanPtColor<Vec3d<float>>;

@@ -8,13 +8,13 @@
 #include <new>
 #include <string_view>
 
+#include "attributes/attr.h"
+#include "platform/file.h"
+#include "platform/utf8.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/attrstrings.h"
 #include "uzlib/modelcontext.h"
 #include "uzlib/object.h"
-#include "attributes/attr.h"
-#include "platform/file.h"
-#include "platform/utf8.h"
 
 namespace uZv7m5p1i3199t0 {
 namespace {
@@ -129,8 +129,8 @@ class Parser {
       if (!readScan(line, scan)) break;
       result.scans.push_back(std::move(scan));
     }
-    if (code_ == IoOk && (in_.tooLong() || in_.failed())) fail(in_.tooLong() ? IoBadFormat : IoFailed,
-                                                            in_.tooLong() ? "line too long" : "read error");
+    if (code_ == IoOk && (in_.tooLong() || in_.failed()))
+      fail(in_.tooLong() ? IoBadFormat : IoFailed, in_.tooLong() ? "line too long" : "read error");
     if (code_ == IoOk && result.scans.empty()) fail(IoBadFormat, "no scan in the file");
     if (code_ != IoOk) {
       result.scans.clear();
@@ -219,7 +219,8 @@ class Parser {
       if (scan.hasColor) {
         for (int c = 4; c < 7; ++c)
           if (v[c] < 0 || v[c] > 255) return fail(IoBadFormat, "a colour outside 0..255");
-        record.setColorGroup({static_cast<std::uint8_t>(std::lround(v[4])), static_cast<std::uint8_t>(std::lround(v[5])),
+        record.setColorGroup({static_cast<std::uint8_t>(std::lround(v[4])),
+                              static_cast<std::uint8_t>(std::lround(v[5])),
                               static_cast<std::uint8_t>(std::lround(v[6])), ScanRecord::ColorFlag});
       } else {
         record.setColorGroup({0, 0, 0, 0});
@@ -289,7 +290,8 @@ int importPtx(ModelContext& context, const std::string& path, std::string* messa
   if (!root) return IoFailed;
   SmartPtr<Object> folder;
   for (std::size_t i = 0; i < root->getNumChildren() && !folder; ++i)
-    if (root->getChild(i)->getClassType()->isDerivedFrom(PtSetFolder::Class())) folder = SmartPtr<Object>(root->getChild(i));
+    if (root->getChild(i)->getClassType()->isDerivedFrom(PtSetFolder::Class()))
+      folder = SmartPtr<Object>(root->getChild(i));
   if (!folder) {
     folder = SmartPtr<Object>(new PtSetFolder());
     folder->setName(L"Scans");

@@ -1,11 +1,10 @@
 #include "uzlib/xmlsupport.h"
 
 // UTF-8 mode: the documents and String's UTF-8 forms meet without a wide character mode.
-#include <pugixml.hpp>
-
 #include <istream>
 #include <map>
 #include <ostream>
+#include <pugixml.hpp>
 #include <sstream>
 #include <string>
 
@@ -31,7 +30,9 @@ bool readBounded(std::istream& in, std::size_t limit, std::string* out) {
   return out->size() <= limit;
 }
 
-std::string className(const AttrContainer& container) { return String(container.getClassType()->getName()).stringUTF8(); }
+std::string className(const AttrContainer& container) {
+  return String(container.getClassType()->getName()).stringUTF8();
+}
 
 // The element's text: plain character data only (CDATA allowed), no nested elements.
 bool textOf(const pugi::xml_node& element, std::string* text) {
@@ -58,8 +59,7 @@ int collect(const pugi::xml_node& root, std::map<std::string, std::string>* valu
   }
   for (const pugi::xml_node& child : root.children()) {
     if (child.type() == pugi::node_comment) continue;
-    if (child.type() != pugi::node_element || std::string(child.name()) != kAttrElement)
-      return XMLSupport::BadElement;
+    if (child.type() != pugi::node_element || std::string(child.name()) != kAttrElement) return XMLSupport::BadElement;
     const pugi::xml_attribute key = child.attribute(kKeyAttribute);
     if (!key || std::string(key.value()).empty() || std::string(key.value()) == kNameKey ||
         child.first_attribute().next_attribute())
@@ -83,8 +83,8 @@ int XMLSupport::fromXMLv2(std::istream& in, AttrContainer& container) {
   if (!readBounded(in, MaxDocumentBytes, &bytes)) return TooLarge;
   pugi::xml_document doc;
   // No entity or doctype expansion happens in pugixml; parse_default keeps it plain.
-  const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default,
-                                                        pugi::encoding_utf8);
+  const pugi::xml_parse_result parsed =
+      doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!parsed) return NotWellFormed;
   const pugi::xml_node root = doc.document_element();
   if (!root || className(container) != root.name()) return WrongRoot;

@@ -100,8 +100,8 @@ SmartPtr<DirectoryIterator> Directory::find(const String& pattern, bool folders)
     // symlink_status: a link is neither a regular file nor a folder here.
     const auto type = it->symlink_status(ec).type();
     if (ec) break;
-    const bool wanted = folders ? type == std::filesystem::file_type::directory
-                                : type == std::filesystem::file_type::regular;
+    const bool wanted =
+        folders ? type == std::filesystem::file_type::directory : type == std::filesystem::file_type::regular;
     const std::string name = it->path().filename().string();
     if (wanted && ::fnmatch(glob.c_str(), name.c_str(), 0) == 0) names.push_back(name);
   }

@@ -180,8 +180,10 @@ bool asksTooMuch(const wchar_t* p, std::size_t bound) {
       continue;
     }
     const wchar_t* start = p;
-    if (readCount(p) && *p == L'$') ++p;  // a position, not a width
-    else p = start;
+    if (readCount(p) && *p == L'$')
+      ++p;  // a position, not a width
+    else
+      p = start;
     while (*p && std::wcschr(L"-+ #0'I", *p)) ++p;
     if (readCount(p) > bound) return true;
     if (*p == L'.' && (++p, readCount(p) > bound)) return true;
@@ -400,8 +402,8 @@ namespace {
 
 // The characters a number can be made of; the parser decides how many it takes.
 bool isNumberChar(wchar_t c) {
-  return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'+' ||
-         c == L'-' || c == L'.' || c == L'(' || c == L')';
+  return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'+' || c == L'-' ||
+         c == L'.' || c == L'(' || c == L')';
 }
 
 template <class T>
@@ -471,7 +473,8 @@ bool String::extract(T& value) {
   }
   // The whole run of number characters: a cut token would read as another number.
   std::string token;
-  while (i + token.size() < len && isNumberChar(s[i + token.size()])) token.push_back(static_cast<char>(s[i + token.size()]));
+  while (i + token.size() < len && isNumberChar(s[i + token.size()]))
+    token.push_back(static_cast<char>(s[i + token.size()]));
   const std::size_t n = token.size();
   // from_chars takes no leading '+'.
   std::size_t skip = (n > 1 && token[0] == '+' && token[1] != '-' && token[1] != '+') ? 1 : 0;

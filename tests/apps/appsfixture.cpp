@@ -56,16 +56,18 @@ void AppsTest::TearDown() {
   TaskHostTest::TearDown();
 }
 
-std::string AppsTest::examplePackage(const std::string& app) { return std::string(YV_EXAMPLES_DIR) + "/" + app + ".qpk"; }
-std::string AppsTest::exampleFolder(const std::string& app) { return std::string(YV_EXAMPLES_DIR) + "/" + app + ".app"; }
-std::string AppsTest::exampleLibrary(const std::string& app) {
-  return exampleFolder(app) + "/lib" + app + ".so";
+std::string AppsTest::examplePackage(const std::string& app) {
+  return std::string(YV_EXAMPLES_DIR) + "/" + app + ".qpk";
 }
+std::string AppsTest::exampleFolder(const std::string& app) {
+  return std::string(YV_EXAMPLES_DIR) + "/" + app + ".app";
+}
+std::string AppsTest::exampleLibrary(const std::string& app) { return exampleFolder(app) + "/lib" + app + ".so"; }
 std::string AppsTest::fixtureLibrary(const std::string& name) { return yvtest::binDir() + "/lib" + name + ".so"; }
 
 std::string AppsTest::makeAppFolder(const std::string& folderName, const char* name, const std::string& dll,
                                     const std::string& library, const std::string& minimumApi) {
-  const std::string folder = (folderName.rfind("Apps/", 0) == 0 ? hostFolder_ : scratch_) + "/" + folderName;
+  std::string folder = (folderName.rfind("Apps/", 0) == 0 ? hostFolder_ : scratch_) + "/" + folderName;
   EXPECT_TRUE(yvplatform::makeFolders(folder));
   if (name) {
     std::ofstream manifest(folder + "/AppManifest.xml");

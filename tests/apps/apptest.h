@@ -1,11 +1,11 @@
 #pragma once
 // Helpers of the apps suite: app folders and manifests on disk, reading them back, and a
 // package class for the host's API version where the library registers none yet.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "apps/apppackage.h"
 #include "apps/apppackagefactory.h"

@@ -16,8 +16,6 @@
 #include "uzbase/apppaths.h"
 #include "uzlib/models.h"
 
-namespace fs = std::filesystem;
-
 namespace appstest {
 namespace {
 
@@ -136,7 +134,7 @@ TEST_F(AppsTest, StatusCodes) {
       {"no manifest", [&] { return makeAppFolder("src/nomanifest", nullptr, "libGreeter.so", greeter); }, 0x8800},
       {"unreadable manifest",
        [&] {
-         const std::string f = makeAppFolder("src/unreadable", "Unreadable", "libGreeter.so", greeter);
+         std::string f = makeAppFolder("src/unreadable", "Unreadable", "libGreeter.so", greeter);
          std::ofstream(f + "/AppManifest.xml", std::ios::trunc) << "this is no manifest <";
          return f;
        },
@@ -144,22 +142,24 @@ TEST_F(AppsTest, StatusCodes) {
       {"library missing", [&] { return makeAppFolder("src/nolib", "NoLib", "libGreeter.so", ""); }, 0x8802},
       {"library not loadable",
        [&] {
-         const std::string f = makeAppFolder("src/junk", "Junk", "libJunk.so", "");
+         std::string f = makeAppFolder("src/junk", "Junk", "libJunk.so", "");
          std::ofstream(f + "/libJunk.so") << "not a shared object";
          return f;
        },
        0x8803},
       {"entry point missing",
-       [&] { return makeAppFolder("src/noshutdown", "NoShutdown", "libNoShutdown.so", fixtureLibrary("noshutdownapp")); },
+       [&] {
+         return makeAppFolder("src/noshutdown", "NoShutdown", "libNoShutdown.so", fixtureLibrary("noshutdownapp"));
+       },
        0x8803},
-      {"incompatible API",
-       [&] { return makeAppFolder("src/newer", "Newer", "libGreeter.so", greeter, "1.2.0.0.0"); }, 20},
+      {"incompatible API", [&] { return makeAppFolder("src/newer", "Newer", "libGreeter.so", greeter, "1.2.0.0.0"); },
+       20},
       {"already installed", [&] { return examplePackage("Greeter"); }, 0x8804},
       {"unsafe name", [&] { return makeAppFolder("src/evil", "../Evil", "libGreeter.so", greeter); }, 0x8801},
       {"copy that does not read",
        [&] {
          // The library is a link by absolute path: inside the source folder, outside the copy.
-         const std::string f = makeAppFolder("src/linked", "Linked", "libLinked.so", "");
+         std::string f = makeAppFolder("src/linked", "Linked", "libLinked.so", "");
          fs::copy_file(greeter, f + "/real.so");
          fs::create_symlink(f + "/real.so", f + "/libLinked.so");
          return f;

@@ -58,8 +58,7 @@ TEST(Manifest, XmlForm) {
   EXPECT_EQ(utf8(m->getVersion()), "1.0.0.0");
   EXPECT_EQ(utf8(m->getMinimumRequiredApi()), "1.1.0.0.0");
   // No name: the class name stays; unknown keys are skipped; text is taken whole.
-  ASSERT_EQ(fromXml(manifestXml(nullptr, {{"description", " two  words &amp; \xC3\xA4 "}, {"later_key", "x"}}), &m),
-            0);
+  ASSERT_EQ(fromXml(manifestXml(nullptr, {{"description", " two  words &amp; \xC3\xA4 "}, {"later_key", "x"}}), &m), 0);
   EXPECT_EQ(utf8(m->getName()), "AppManifest");
   EXPECT_EQ(utf8(m->getDescription()), " two  words & \xC3\xA4 ");
 
@@ -96,9 +95,9 @@ TEST(Manifest, ApiVersionRule) {
     int status;
   };
   const Case cases[] = {
-      {L"1.1.0.0.0", 0},  {L"1.1", 0},   {L"1.1.0.7.3", 0},  // below the internal level
-      {L"1.0.9", 0},      {L"0.9", 0},   {L"1.1.1", 20},      {L"1.2", 20}, {L"2.0.0.0.0", 20},
-      {L"", 1},           {L"one", 1},   {L"1..1", 1},        {L"1.1.0.0.0.0", 1},
+      {L"1.1.0.0.0", 0}, {L"1.1", 0}, {L"1.1.0.7.3", 0},  // below the internal level
+      {L"1.0.9", 0},     {L"0.9", 0}, {L"1.1.1", 20},    {L"1.2", 20},        {L"2.0.0.0.0", 20},
+      {L"", 1},          {L"one", 1}, {L"1..1", 1},      {L"1.1.0.0.0.0", 1},
   };
   for (const Case& c : cases) {
     SmartPtr<AppManifest> m = fresh();

@@ -31,7 +31,7 @@ class PackageFiles : public ::testing::Test {
   }
 
   std::string makeApp(const std::string& name) {
-    const std::string folder = tmp / name;
+    std::string folder = tmp / name;
     std::filesystem::create_directories(folder);
     writeTree(folder, sampleApp());
     return folder;
@@ -47,9 +47,8 @@ TEST_F(PackageFiles, LayoutFlagsAndPeers) {
 
   // Files of a folder before its sub-folders, sub-folders in pre-order.
   const std::vector<std::string> expected = {
-      "AppIcon.ico", "AppManifest.xml", "data.zip",      "empty.txt",     "libgood.so",
-      "notes.GZ",    "res/",            "res/empty/",    "res/img/",      "res/img/a.png",
-      "res/img/b.txt", "zzz/",          "zzz/c \xC3\xA4.txt"};
+      "AppIcon.ico", "AppManifest.xml", "data.zip",      "empty.txt",     "libgood.so", "notes.GZ",          "res/",
+      "res/empty/",  "res/img/",        "res/img/a.png", "res/img/b.txt", "zzz/",       "zzz/c \xC3\xA4.txt"};
   const auto entries = parseArchive(readFile(file));
   ASSERT_EQ(entries.size(), expected.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -74,7 +73,8 @@ TEST_F(PackageFiles, LayoutFlagsAndPeers) {
       {file});
   ASSERT_EQ(listed.exitCode, 0) << listed.output;
   std::string want;
-  for (const ParsedEntry& e : entries) want += e.name + " " + std::to_string(e.flags) + " " + std::to_string(e.method) + "\n";
+  for (const ParsedEntry& e : entries)
+    want += e.name + " " + std::to_string(e.flags) + " " + std::to_string(e.method) + "\n";
   EXPECT_EQ(listed.output, want);
 
   // Unpacked by Info-ZIP and by us, the tree comes back as it was.
@@ -135,8 +135,8 @@ TEST_F(PackageFiles, PackRefusesAndLeavesNothingHalfDone) {
   const std::string empty = tmp / "empty";
   std::filesystem::create_directories(empty);
   ASSERT_EQ(pack(empty, target), 0);
-  const RunResult listed =
-      python("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nprint(len(z.namelist()), z.testzip())\n", {target});
+  const RunResult listed = python(
+      "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nprint(len(z.namelist()), z.testzip())\n", {target});
   EXPECT_EQ(listed.output, "0 None\n");
   SmartPtr<AppPackage> package;
   EXPECT_EQ(readPackage(target, package), uZ::kAppManifestMissing);
@@ -154,14 +154,13 @@ TEST_F(PackageFiles, TargetInsideTheFolderIsNotPackedIntoItself) {
 
 // Entry names that would leave the target, and a link in the target that leads out.
 TEST_F(PackageFiles, UnpackWritesNothingOutsideItsTarget) {
-  const char* hostile[] = {"../evil.txt", "/evil.txt", "res/../../evil.txt", "res\\..\\..\\evil.txt",
-                           "C:/evil.txt", "res/..", "ok.txt"};  // the last only as a duplicate
+  const char* hostile[] = {"../evil.txt", "/evil.txt", "res/../../evil.txt", "res\\..\\..\\evil.txt", "C:/evil.txt",
+                           "res/..",      "ok.txt"};  // the last only as a duplicate
   for (const char* name : hostile) {
     TempFolder outer;
     const std::string target = outer / "target";
     std::filesystem::create_directories(target);
-    std::vector<RawEntry> entries = {entry("ok.txt", bytesOf("fine")),
-                                     entry(name, bytesOf("evil"))};
+    std::vector<RawEntry> entries = {entry("ok.txt", bytesOf("fine")), entry(name, bytesOf("evil"))};
     writeFile(outer / "p.qpk", rawArchive(entries));
     EXPECT_EQ(unpack(outer / "p.qpk", target), uZ::kAppFailed) << name;
     EXPECT_TRUE(readTree(target).empty()) << name << ": refused before anything is written";
@@ -211,8 +210,7 @@ TEST_F(PackageFiles, UnpackChecksWhatArrivesAndReportsFailure) {
 
   // A good package overwrites a file of the same name; empty files come out empty.
   writeText(target + "/a.txt", "old and longer than the new");
-  writeFile(t / "good.qpk", rawArchive({entry("a.txt", bytesOf("new")),
-                                        entry("sub/empty", Bytes{})}));
+  writeFile(t / "good.qpk", rawArchive({entry("a.txt", bytesOf("new")), entry("sub/empty", Bytes{})}));
   EXPECT_EQ(unpack(t / "good.qpk", t / "absent-folder"), uZ::kAppFailed);
   ASSERT_EQ(unpack(t / "good.qpk", target), 0);
   EXPECT_EQ(readTree(target), (Tree{{"a.txt", bytesOf("new")}, {"sub/", {}}, {"sub/empty", {}}}));

@@ -2,8 +2,8 @@
 #include <cstdlib>
 
 #include "apptest.h"
-#include "testsupport.h"
 #include "platform/icon.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ class PackageRead : public ::testing::Test {
   // An app folder of the case: AppManifest.xml with this text (none for nullptr) and the
   // library named libgood.so.
   std::string appFolder(const std::string& name, const char* manifest, bool withDll = true) {
-    const std::string folder = tmp / name;
+    std::string folder = tmp / name;
     std::filesystem::create_directories(folder);
     if (manifest) writeText(folder + "/AppManifest.xml", manifest);
     if (withDll) writeText(folder + "/libgood.so", "not really a library");
@@ -25,7 +25,7 @@ class PackageRead : public ::testing::Test {
 
   // The same case as a package file, packed with our own code.
   std::string packed(const std::string& folder) {
-    const std::string file = folder + ".qpk";
+    std::string file = folder + ".qpk";
     EXPECT_EQ(pack(folder, file), 0);
     return file;
   }
@@ -102,8 +102,8 @@ TEST_F(PackageRead, WhatAPackageHolds) {
   writeText(tmp / "text.qpk", "this is no archive");
   EXPECT_EQ(readPackage(tmp / "text.qpk", none), uZ::kAppFailed);
   // The manifest's name is compared case-sensitively.
-  writeFile(tmp / "case.qpk", rawArchive({entry("appmanifest.xml", bytesOf(goodManifest())),
-                                          entry("libgood.so", bytesOf("x"))}));
+  writeFile(tmp / "case.qpk",
+            rawArchive({entry("appmanifest.xml", bytesOf(goodManifest())), entry("libgood.so", bytesOf("x"))}));
   EXPECT_EQ(readPackage(tmp / "case.qpk", none), uZ::kAppManifestMissing);
 }
 
@@ -135,7 +135,8 @@ TEST_F(PackageRead, NamesThatWouldLeaveTheFolderAreRefused) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    const std::string folder = appFolder("case" + std::to_string(n++), manifestXml(c.name, {{"app_dll", c.dll}}).c_str());
+    const std::string folder =
+        appFolder("case" + std::to_string(n++), manifestXml(c.name, {{"app_dll", c.dll}}).c_str());
     SmartPtr<AppPackage> package;
     EXPECT_EQ(readFolder(folder, package), c.status) << c.name << " / " << c.dll;
     EXPECT_EQ(readPackage(packed(folder), package), c.status) << c.name << " / " << c.dll << " (package file)";
@@ -165,30 +166,41 @@ TEST_F(PackageRead, HostilePackageFilesAreRefused) {
   std::string padded = goodManifest();
   padded += "<!--" + std::string(AppPackage::MaxManifestBytes, ' ') + "-->";
   const Case cases[] = {
-      {"over-the-bound", {entry("AppManifest.xml", bytesOf(padded), 8), entry("libgood.so", dll)},
+      {"over-the-bound",
+       {entry("AppManifest.xml", bytesOf(padded), 8), entry("libgood.so", dll)},
        uZ::kAppManifestUnreadable},
       {"baseline", {entry("AppManifest.xml", manifest), entry("libgood.so", dll)}, 0},
-      {"dot-dot", {entry("AppManifest.xml", manifest), entry("libgood.so", dll),
-                   entry("../evil.txt", dll)}, uZ::kAppFailed},
-      {"inner-dot-dot", {entry("AppManifest.xml", manifest), entry("libgood.so", dll),
-                         entry("res/../../evil.txt", dll)}, uZ::kAppFailed},
-      {"absolute", {entry("AppManifest.xml", manifest), entry("libgood.so", dll),
-                    entry("/tmp/evil.txt", dll)}, uZ::kAppFailed},
-      {"backslash", {entry("AppManifest.xml", manifest), entry("libgood.so", dll),
-                     entry("res\\evil.txt", dll)}, uZ::kAppFailed},
-      {"drive", {entry("AppManifest.xml", manifest), entry("libgood.so", dll),
-                 entry("C:evil.txt", dll)}, uZ::kAppFailed},
-      {"guarded-manifest", {entry("../AppManifest.xml", manifest), entry("libgood.so", dll)},
+      {"dot-dot",
+       {entry("AppManifest.xml", manifest), entry("libgood.so", dll), entry("../evil.txt", dll)},
        uZ::kAppFailed},
-      {"twice", {entry("AppManifest.xml", manifest), entry("libgood.so", dll),
-                 entry("libgood.so", bytesOf("other"))}, uZ::kAppFailed},
+      {"inner-dot-dot",
+       {entry("AppManifest.xml", manifest), entry("libgood.so", dll), entry("res/../../evil.txt", dll)},
+       uZ::kAppFailed},
+      {"absolute",
+       {entry("AppManifest.xml", manifest), entry("libgood.so", dll), entry("/tmp/evil.txt", dll)},
+       uZ::kAppFailed},
+      {"backslash",
+       {entry("AppManifest.xml", manifest), entry("libgood.so", dll), entry("res\\evil.txt", dll)},
+       uZ::kAppFailed},
+      {"drive",
+       {entry("AppManifest.xml", manifest), entry("libgood.so", dll), entry("C:evil.txt", dll)},
+       uZ::kAppFailed},
+      {"guarded-manifest", {entry("../AppManifest.xml", manifest), entry("libgood.so", dll)}, uZ::kAppFailed},
+      {"twice",
+       {entry("AppManifest.xml", manifest), entry("libgood.so", dll), entry("libgood.so", bytesOf("other"))},
+       uZ::kAppFailed},
       {"huge-manifest", {huge, entry("libgood.so", dll)}, uZ::kAppManifestUnreadable},
-      {"unsafe-name", {entry("AppManifest.xml", bytesOf(manifestXml("../../x", {{"app_dll", "libgood.so"}}))),
-                       entry("libgood.so", dll)}, uZ::kAppManifestUnreadable},
-      {"dll-outside", {entry("AppManifest.xml", bytesOf(manifestXml("X", {{"app_dll", "../libgood.so"}}))),
-                       entry("libgood.so", dll)}, uZ::kAppManifestUnreadable},
-      {"dll-is-folder", {entry("AppManifest.xml", bytesOf(manifestXml("X", {{"app_dll", "libgood.so"}}))),
-                         entry("libgood.so/", Bytes{})}, uZ::kAppDllMissing},
+      {"unsafe-name",
+       {entry("AppManifest.xml", bytesOf(manifestXml("../../x", {{"app_dll", "libgood.so"}}))),
+        entry("libgood.so", dll)},
+       uZ::kAppManifestUnreadable},
+      {"dll-outside",
+       {entry("AppManifest.xml", bytesOf(manifestXml("X", {{"app_dll", "../libgood.so"}}))), entry("libgood.so", dll)},
+       uZ::kAppManifestUnreadable},
+      {"dll-is-folder",
+       {entry("AppManifest.xml", bytesOf(manifestXml("X", {{"app_dll", "libgood.so"}}))),
+        entry("libgood.so/", Bytes{})},
+       uZ::kAppDllMissing},
   };
   for (const Case& c : cases) {
     const std::string file = tmp / (std::string(c.label) + ".qpk");
@@ -198,7 +210,8 @@ TEST_F(PackageRead, HostilePackageFilesAreRefused) {
   }
   // More entries than a package may hold.
   std::vector<RawEntry> many = {entry("AppManifest.xml", manifest), entry("libgood.so", dll)};
-  while (static_cast<int>(many.size()) <= AppPackage::MaxEntries) many.push_back(entry("f" + std::to_string(many.size()), Bytes{}));
+  while (static_cast<int>(many.size()) <= AppPackage::MaxEntries)
+    many.push_back(entry("f" + std::to_string(many.size()), Bytes{}));
   writeFile(tmp / "many.qpk", rawArchive(many));
   SmartPtr<AppPackage> crowded;
   EXPECT_EQ(readPackage(tmp / "many.qpk", crowded), uZ::kAppFailed);
@@ -225,7 +238,10 @@ TEST_F(PackageRead, IconComesFromMemory) {
   SmartPtr<AppPackage> fromFile, fromFolder;
   const int fileStatus = readPackage(file, fromFile);
   const int folderStatus = readFolder(folder, fromFolder);
-  if (before) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  if (before)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
   ASSERT_EQ(fileStatus, 0);
   ASSERT_EQ(folderStatus, 0);
   EXPECT_EQ(readTree(sharedTemp.path()), (Tree{{"AppIcon.ico", bytesOf("someone else's file")}}));

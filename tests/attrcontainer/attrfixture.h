@@ -8,13 +8,13 @@
 #include "attrapp.h"
 #include "attributes/attr.h"
 #include "platform/module.h"
+#include "private_files/yvattrcontainerimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "testsupport.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/modelcontext.h"
 #include "uzlib/object.h"
 #include "yvattrcontainer.h"
-#include "private_files/yvattrcontainerimpl.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace attrcontainertest {
 

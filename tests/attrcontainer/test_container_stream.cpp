@@ -2,8 +2,8 @@
 // a copy.
 #include <sstream>
 
-#include "attributes/attr.h"
 #include "attrfixture.h"
+#include "attributes/attr.h"
 #include "uzlib/modelstream.h"
 
 namespace attrcontainertest {
@@ -86,10 +86,11 @@ TEST(ContainerStream, DamagedInputIsRefusedOrSkipped) {
   EXPECT_NE(read(*o, "uuid \"not-a-uuid\"\n"), 0);
   EXPECT_FALSE(o->hasUuid());
   // Unknown classes and keywords are skipped with their blocks; what follows still reads.
-  EXPECT_EQ(read(*o, "custom {\n  name \"a\"\n  class \"Attr<nothing>\"\n  value 1\n}\n"
-                     "field {\n  name \"f\"\n  class \"NoSuchClass\"\n  x {\n  }\n}\n"
-                     "later 1\n"
-                     "attribute {\n  name \"count\"\n  value 5\n}\n"),
+  EXPECT_EQ(read(*o,
+                 "custom {\n  name \"a\"\n  class \"Attr<nothing>\"\n  value 1\n}\n"
+                 "field {\n  name \"f\"\n  class \"NoSuchClass\"\n  x {\n  }\n}\n"
+                 "later 1\n"
+                 "attribute {\n  name \"count\"\n  value 5\n}\n"),
             23);
   EXPECT_FALSE(o->getAttribute(String(L"a")));
   EXPECT_EQ(o->count()->valueToString(), String(L"5"));

@@ -150,8 +150,14 @@ TEST_F(AttrContainerTest, ClosedWorkspaceGivesEmptyResults) {
   ASSERT_EQ(handle_.addField(L"sub", handleOn(sub.get())), kOk);
   workspace_->onWorkspaceDestroyed();
 
-  auto untouchedInt = [](auto call) { int v = 77; return call(v) != kOk && v == 77; };
-  auto untouchedText = [](auto call) { String v(L"x"); return call(v) != kOk && v == String(L"x"); };
+  auto untouchedInt = [](auto call) {
+    int v = 77;
+    return call(v) != kOk && v == 77;
+  };
+  auto untouchedText = [](auto call) {
+    String v(L"x");
+    return call(v) != kOk && v == String(L"x");
+  };
   // One check a line reads best as a table.
   // clang-format off
   const std::vector<Check> checks = {

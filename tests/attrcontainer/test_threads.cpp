@@ -3,8 +3,8 @@
 #include <thread>
 #include <vector>
 
-#include "attributes/attr.h"
 #include "attrfixture.h"
+#include "attributes/attr.h"
 
 namespace attrcontainertest {
 namespace {
@@ -28,8 +28,7 @@ TEST_F(AttrContainerTest, AppThreadsAndTheUiThreadLoseNoUpdate) {
     for (; !stop.load(); ++uiRounds) {
       uZ::AllocMain lock(true, context_);
       const String name = String(L"ui") << uiRounds % 4;
-      if (!object_->rmAttribute(name))
-        object_->addAttribute(new uZ::CustAttr<int>(BaseNode::CreateNew, nullptr), name);
+      if (!object_->rmAttribute(name)) object_->addAttribute(new uZ::CustAttr<int>(BaseNode::CreateNew, nullptr), name);
       count->setValue(uiRounds, nullptr, nullptr);
     }
   });

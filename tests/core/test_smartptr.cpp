@@ -112,7 +112,7 @@ TEST(SmartPtr, EveryAssignmentFormKeepsTheCountsRight) {
         }
         EXPECT_EQ(deaths, 0);
         x.reset();
-        source.reset();
+        source.reset();  // NOLINT(bugprone-use-after-move): a moved-from pointer must still reset cleanly
         target.reset();
       }
       EXPECT_EQ(deaths, from == From::Other ? 2 : 1);

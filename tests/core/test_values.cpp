@@ -69,15 +69,16 @@ TEST(PackedNormal, ExactCases) {
 TEST(PackedNormal, VectorsThatCannotBeScaledPackToZero) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const Vec3d<double>& v : {Vec3d<double>(0, 0, 0), Vec3d<double>(inf, 0, 0),
-                                  Vec3d<double>(nan, 1, 0), Vec3d<double>(1, -inf, 1), Vec3d<double>(-0.0, -0.0, -0.0)})
+  for (const Vec3d<double>& v : {Vec3d<double>(0, 0, 0), Vec3d<double>(inf, 0, 0), Vec3d<double>(nan, 1, 0),
+                                 Vec3d<double>(1, -inf, 1), Vec3d<double>(-0.0, -0.0, -0.0)})
     EXPECT_EQ(PackedNormal(v).value(), 0) << v.x << " " << v.y << " " << v.z;
 }
 
 // Every finite non-zero vector packs to its direction, however large or small: scaling by a
 // power of two changes no code, down to subnormal components and up to sums that overflow.
 TEST(PackedNormal, ScaleDoesNotChangeTheCode) {
-  const Vec3d<double> directions[] = {{1, 0, 0}, {0, -1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, 3, -2}, {5, -7, 11}, {0, 0, -3}};
+  const Vec3d<double> directions[] = {{1, 0, 0},  {0, -1, 0},  {1, 1, 0}, {-1, -1, 0},
+                                      {1, 3, -2}, {5, -7, 11}, {0, 0, -3}};
   for (const Vec3d<double>& d : directions) {
     const std::uint16_t code = PackedNormal::pack(d);
     for (int e : {-1070, -1022, -1000, -500, 500, 1000, 1019, 1020}) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sync.h"
+#include "private_files/yvapphostimpl.h"
 #include "testsupport.h"
 #include "uz3d/base3dviewer.h"
 #include "uzbase/mainthreadid.h"
@@ -23,7 +24,6 @@
 #include "uzlib/mainloopthread.h"
 #include "uzlib/models.h"
 #include "yvapphost.h"
-#include "private_files/yvapphostimpl.h"
 
 namespace hosttest {
 

@@ -58,8 +58,7 @@ TEST_F(HostTest, AThrowingListenerIsContainedOnEveryPath) {
       {"synchronous", false, false, true, "Listener threw: boom"},
       {"execution thread", true, true, true, "Listener threw: boom"},
       {"new worker", true, false, true, "Listener threw: boom"},
-      {"synchronous, no standard type", false, false, false,
-       "Listener threw: an exception of no standard type"},
+      {"synchronous, no standard type", false, false, false, "Listener threw: an exception of no standard type"},
   };
   SmartPtr<uZ::BaseViewer> viewer = openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard);
   impl_->init(host_.get(), nullptr);

@@ -5,19 +5,19 @@
 #include <algorithm>
 
 #include "hostfixture.h"
+#include "private_files/yvview3dimpl.h"
+#include "private_files/yvview3doffscreenimpl.h"
+#include "private_files/yvviewimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "uzlib/version.h"
 #include "yvapphosteventlistener.h"
 #include "yvkeyevent.h"
 #include "yvmouseevent.h"
 #include "yvmousewheelevent.h"
 #include "yvview3d.h"
-#include "private_files/yvview3dimpl.h"
 #include "yvview3doffscreen.h"
-#include "private_files/yvview3doffscreenimpl.h"
 #include "yvvieweventlistener.h"
-#include "private_files/yvviewimpl.h"
 #include "yvworkspaceeventlistener.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace hosttest {
 namespace {

@@ -5,22 +5,22 @@
 
 #include "host/taskmanagereventpropagator.h"
 #include "hostfixture.h"
+#include "private_files/yvview3dimpl.h"
+#include "private_files/yvview3doffscreenimpl.h"
+#include "private_files/yvviewimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "uzlib/observer.h"
-#include "yvbase/module.h"
 #include "yvapphosteventlistener.h"
+#include "yvbase/module.h"
 #include "yvkeyevent.h"
 #include "yvmouseevent.h"
 #include "yvmousewheelevent.h"
 #include "yvtask.h"
 #include "yvtaskevent.h"
 #include "yvview3d.h"
-#include "private_files/yvview3dimpl.h"
 #include "yvview3doffscreen.h"
-#include "private_files/yvview3doffscreenimpl.h"
 #include "yvvieweventlistener.h"
-#include "private_files/yvviewimpl.h"
 #include "yvworkspaceeventlistener.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace hosttest {
 namespace {
@@ -186,10 +186,14 @@ TEST(HostAndWorkspaceListeners, SortByClassAndKind) {
   SmartPtr<HostListener> h(new HostListener());
   SmartPtr<WorkspaceListener> w(new WorkspaceListener());
   const SmartPtr<YVEvent> events[] = {
-      SmartPtr<YVEvent>(new YVViewEvent(0, nullptr)),      SmartPtr<YVEvent>(new YVViewEvent(1, nullptr)),
-      SmartPtr<YVEvent>(new YVViewEvent(2, nullptr)),      SmartPtr<YVEvent>(new YVWorkspaceEvent(0, nullptr)),
-      SmartPtr<YVEvent>(new YVWorkspaceEvent(1, nullptr)), SmartPtr<YVEvent>(new YVWorkspaceEvent(2, nullptr)),
-      SmartPtr<YVEvent>(new YVWorkspaceEvent(3, nullptr)), SmartPtr<YVEvent>(new YVTaskEvent(0, nullptr)),
+      SmartPtr<YVEvent>(new YVViewEvent(0, nullptr)),
+      SmartPtr<YVEvent>(new YVViewEvent(1, nullptr)),
+      SmartPtr<YVEvent>(new YVViewEvent(2, nullptr)),
+      SmartPtr<YVEvent>(new YVWorkspaceEvent(0, nullptr)),
+      SmartPtr<YVEvent>(new YVWorkspaceEvent(1, nullptr)),
+      SmartPtr<YVEvent>(new YVWorkspaceEvent(2, nullptr)),
+      SmartPtr<YVEvent>(new YVWorkspaceEvent(3, nullptr)),
+      SmartPtr<YVEvent>(new YVTaskEvent(0, nullptr)),
       SmartPtr<YVEvent>(new YVEvent()),
       // Input events derive from the view event and share its kind numbers: no host handler.
       SmartPtr<YVEvent>(new YVMouseEvent(YVMouseEvent::L_BUTTON_DOWN, nullptr, 0, POINT{})),

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "hostfixture.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "uzbase/uztime.h"
 #include "uzlib/attrstrings.h"
 #include "uzlib/object.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace hosttest {
 namespace {

@@ -3,9 +3,9 @@
 
 #include "host/eventhandoff.h"
 #include "hostfixture.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "yvviewevent.h"
 #include "yvworkspaceevent.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace hosttest {
 namespace {
@@ -26,7 +26,8 @@ class HandOff : public HostTest {
   SmartPtr<ModelContext> arrange(Mode mode) {
     if (mode == Mode::NoContext) return {};
     const bool exec = mode != Mode::NewThread && mode != Mode::WorkerRefused;
-    SmartPtr<ModelContext> context = newContext(mode == Mode::StateBelow2 ? ModelContext::StateLoading : ModelContext::StateOpen, exec);
+    SmartPtr<ModelContext> context =
+        newContext(mode == Mode::StateBelow2 ? ModelContext::StateLoading : ModelContext::StateOpen, exec);
     if (mode == Mode::LockRefused) uZ::AllocMain::setRefuseHook([](const ModelContext&) { return true; });
     if (mode == Mode::ContextGone) {
       // Allowed, but the context stops being current right after the test.

@@ -6,10 +6,10 @@
 #include "host/taskmanagereventpropagator.h"
 #include "host/yvtaskadapter.h"
 #include "host/yvtaskdispatcher.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "taskfixture.h"
 #include "uzlib/taskmanager.h"
 #include "yvtaskevent.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace hosttest {
 namespace {

@@ -273,8 +273,7 @@ TEST_F(TaskHostTest, AfterDeinitRegistrationIsRefused) {
   ASSERT_TRUE(waitFor([&] { return started.load() > kTasks / 4; }));
   onUi([&] { impl_->deinit(); });
   app.join();
-  for (int i = 0; i < kTasks; ++i)
-    EXPECT_EQ(UIDispatcher::getCommand(L"Meter_Tasks:" + name(i)), nullptr) << i;
+  for (int i = 0; i < kTasks; ++i) EXPECT_EQ(UIDispatcher::getCommand(L"Meter_Tasks:" + name(i)), nullptr) << i;
   EXPECT_FALSE(registerTask(L"Late", 8999, false));
   bool onUiThread = true;
   onUi([&] { onUiThread = registerTask(L"Late", 8999, false); });

@@ -5,11 +5,11 @@
 #include "attributes/attr.h"
 #include "host/taskmanagereventpropagator.h"
 #include "hostfixture.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "uzlib/attrstrings.h"
 #include "uzlib/object.h"
 #include "uzlib/taskmanager.h"
 #include "yvworkspaceevent.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace hosttest {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/callgate.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <thread>
+
+#include "platform/callgate.h"
 
 using yvplatform::CallGate;
 
@@ -64,8 +64,9 @@ TEST(CallGate, MovedPassLeavesOnce) {
   EXPECT_EQ(gate.inProgress(), 2);
   a = std::move(b);  // a's own call ends, b's moves into a
   EXPECT_EQ(gate.inProgress(), 1);
-  EXPECT_FALSE(b);
-  a = std::move(a);
+  EXPECT_FALSE(b);           // NOLINT(bugprone-use-after-move): the moved-from pass is empty
+  CallGate::Pass& same = a;  // a plain self-move is a compiler warning
+  a = std::move(same);       // self-move must keep the call
   EXPECT_EQ(gate.inProgress(), 1);
   a.leave();
   EXPECT_EQ(gate.inProgress(), 0);

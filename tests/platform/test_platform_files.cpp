@@ -265,7 +265,7 @@ TEST(PlatformTime, DosDateTime) {
   EXPECT_EQ(date, 1 << 5 | 1);
   EXPECT_EQ(time, 0);
 
-  EXPECT_FALSE(fromDosDateTime(0, 0, &back));  // month 0
+  EXPECT_FALSE(fromDosDateTime(0, 0, &back));                          // month 0
   EXPECT_FALSE(fromDosDateTime((41 << 9) | (2 << 5) | 30, 0, &back));  // 30 February
   EXPECT_FALSE(fromDosDateTime(0x21, 24 << 11, &back));
 }

@@ -12,16 +12,16 @@
 
 #include "platform/module.h"
 #include "platform/sync.h"
+#include "private_files/yvattrcontainerimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "testsupport.h"
 #include "uzlib/attrstrings.h"
 #include "uzlib/functorthread.h"
 #include "uzlib/selection.h"
 #include "wstestsupport.h"
-#include "private_files/yvattrcontainerimpl.h"
 #include "yvobject.h"
 #include "yvworkspace.h"
 #include "yvworkspaceeventlistener.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace wstest {
 namespace {

@@ -8,9 +8,7 @@
 namespace wstest {
 namespace {
 
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(PtxImport, CellsKeepGridPositionIntensityColourAndTransformation) {
   TempDir dir;
@@ -57,7 +55,8 @@ TEST(PtxImport, CellsKeepGridPositionIntensityColourAndTransformation) {
     EXPECT_NEAR(m(0, 1), std::sin(30.0 * M_PI / 180), 1e-6);
     EXPECT_DOUBLE_EQ(m(3, 0), 10.0);
     EXPECT_DOUBLE_EQ(m(3, 2), 1.5);
-    auto* pos = dynamic_cast<uZ::Attr<YV_1_1::Vec3d<double>>*>(scan->getAttribute(uZ::PtSetObject::ScannerPositionToken));
+    auto* pos =
+        dynamic_cast<uZ::Attr<YV_1_1::Vec3d<double>>*>(scan->getAttribute(uZ::PtSetObject::ScannerPositionToken));
     ASSERT_NE(pos, nullptr);
     EXPECT_DOUBLE_EQ(pos->valueHolder()->value.x, 10.0);
   }

@@ -2,16 +2,16 @@
 #include <atomic>
 
 #include "attributes/attr.h"
+#include "private_files/yvapphostimpl.h"
+#include "private_files/yvattrcontainerimpl.h"
+#include "private_files/yvpointselectionimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "uzbase/uztime.h"
 #include "uzlib/selection.h"
 #include "wstestsupport.h"
 #include "yvapphost.h"
-#include "private_files/yvapphostimpl.h"
-#include "private_files/yvattrcontainerimpl.h"
 #include "yvpointselection.h"
-#include "private_files/yvpointselectionimpl.h"
 #include "yvworkspace.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace wstest {
 namespace {
@@ -131,7 +131,8 @@ TEST_F(StandAlone, CurrentSelectionOnlyOnceValid) {
   SmartPtr<ModelContext> context = ws->getImpl()->getModelContext();
   EXPECT_FALSE(ws->getCurrentSelection());  // none
   SmartPtr<uZ::PtSelectionFormula> formula(new uZ::PtSelectionFormula());
-  formula->setPermanentInput(0, SmartPtr<uZ::JobObjectInOut>(uZ::Path3dSelectionJob::create({{-1, -1, -1}, {1, 1, 1}}).get()), 0);
+  formula->setPermanentInput(
+      0, SmartPtr<uZ::JobObjectInOut>(uZ::Path3dSelectionJob::create({{-1, -1, -1}, {1, 1, 1}}).get()), 0);
   {
     uZ::AllocMain lock(true, context);
     context->root()->setCurrentSelectionFormula(formula);

@@ -57,6 +57,7 @@ TEST(WorkspaceFile, SaveAndLoadKeepTreeAttributesAndPointsBitForBit) {
     SmartPtr<uZ::PointSet> sa = a[i]->getPointSet(), sb = b[i]->getPointSet();
     ASSERT_EQ(sa->getNumPoints(), sb->getNumPoints());
     EXPECT_EQ(sa->getNumCols(), sb->getNumCols());
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the matrix must come back bit for bit
     EXPECT_EQ(std::memcmp(sa->getTransformation().m, sb->getTransformation().m, sizeof(double) * 16), 0);
     EXPECT_EQ(std::memcmp(sa->getPointData().bytes(), sb->getPointData().bytes(), sa->getNumPoints() * 18), 0);
     // Unloaded and loaded again from the side file: the same bytes.

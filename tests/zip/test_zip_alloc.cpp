@@ -123,9 +123,8 @@ TEST(ZipAllocation, WriterEntryPoints) {
        [](ZipArchiveHandle* h, const std::wstring& source, const Bytes&) {
          return writer::addFile(h, L"entry.txt", source.c_str());
        }},
-      {"folder", nullptr, [](ZipArchiveHandle* h, const std::wstring&, const Bytes&) {
-         return writer::addFolder(h, L"entry");
-       }},
+      {"folder", nullptr,
+       [](ZipArchiveHandle* h, const std::wstring&, const Bytes&) { return writer::addFolder(h, L"entry"); }},
   };
   const std::wstring source = W(tmp / "source.txt");
   for (const Addition& a : additions) {
@@ -192,18 +191,20 @@ TEST(ZipAllocation, ReaderEntryPoints) {
     ZipResult (*call)(ZipArchiveHandle*, Arguments&);
   };
   const Call calls[] = {
-      {"getEntry", [](ZipArchiveHandle* h, Arguments&) {
+      {"getEntry",
+       [](ZipArchiveHandle* h, Arguments&) {
          ZipEntryInfo info;
          return reader::getEntry(h, 1, &info);
        }},
-      {"findEntry", [](ZipArchiveHandle* h, Arguments&) {
+      {"findEntry",
+       [](ZipArchiveHandle* h, Arguments&) {
          ZipEntryInfo info;
          return reader::findEntry(h, L"DIR/B.TXT", true, nullptr, &info);
        }},
-      {"setBaseDirectory", [](ZipArchiveHandle* h, Arguments& a) {
-         return reader::setBaseDirectory(h, a.folder.c_str());
-       }},
-      {"extractToMemory", [](ZipArchiveHandle* h, Arguments& a) {
+      {"setBaseDirectory",
+       [](ZipArchiveHandle* h, Arguments& a) { return reader::setBaseDirectory(h, a.folder.c_str()); }},
+      {"extractToMemory",
+       [](ZipArchiveHandle* h, Arguments& a) {
          return reader::extractToMemory(h, 0, a.buffer.data(), static_cast<std::uint32_t>(a.buffer.size()));
        }},
       {"extractToFile", [](ZipArchiveHandle* h, Arguments& a) { return reader::extractToFile(h, 1, a.file.c_str()); }},

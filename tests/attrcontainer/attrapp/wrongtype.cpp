@@ -1,7 +1,6 @@
 // Asks for a value type that is not in the list (float): must not link.
-#include "yvattrcontainer.h"
-
 #include "platform/export.h"
+#include "yvattrcontainer.h"
 
 extern "C" YV_VISIBLE int attrapp_wrong_type(YV_1_1::YVAttrContainer& c) {
   float f = 0;

@@ -13,10 +13,10 @@ struct Options {
   std::uint32_t columns = 64;
   std::uint32_t rows = 48;
   bool color = false;
-  double yawDegrees = 30.0;                   // the registration's rotation about z
-  double tx = 10.0, ty = -4.0, tz = 1.5;      // and its translation
-  double maxRange = 30.0;                     // rays beyond it have no return
-  unsigned scans = 1;                         // scans in the file, each turned a bit further
+  double yawDegrees = 30.0;               // the registration's rotation about z
+  double tx = 10.0, ty = -4.0, tz = 1.5;  // and its translation
+  double maxRange = 30.0;                 // rays beyond it have no return
+  unsigned scans = 1;                     // scans in the file, each turned a bit further
 };
 
 // Writes the file; false when it cannot be written.

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "private_files/yvscanimpl.h"
+#include "private_files/yvworkspaceimpl.h"
 #include "wstestsupport.h"
 #include "yvpointxyzrgb.h"
 #include "yvscan.h"
-#include "private_files/yvscanimpl.h"
-#include "private_files/yvworkspaceimpl.h"
 
 namespace pointstest {
 

@@ -7,16 +7,16 @@
 
 #include "attributes/attr.h"
 #include "pointsfixture.h"
+#include "private_files/yvcollectioniterators.h"
+#include "private_files/yvgriditerators.h"
+#include "private_files/yvpointcloudimpl.h"
+#include "private_files/yvpointselectionimpl.h"
 #include "uzlib/appinterface.h"
 #include "uzlib/clipping.h"
 #include "uzlib/collectpoints.h"
 #include "uzlib/taskmanager.h"
-#include "private_files/yvcollectioniterators.h"
-#include "private_files/yvgriditerators.h"
 #include "yvpointcloud.h"
-#include "private_files/yvpointcloudimpl.h"
 #include "yvpointselection.h"
-#include "private_files/yvpointselectionimpl.h"
 
 namespace pointstest {
 namespace {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <thread>
 
-#include "private_files/pointreads.h"
 #include "pointsfixture.h"
+#include "private_files/pointreads.h"
 #include "yvpointcloud.h"
 #include "yvworkspace.h"
 
