@@ -20,7 +20,9 @@ namespace {
 constexpr const char* kSourceFile = "appmanager";
 constexpr const char* kInstallerName = "AppInstaller";
 
-void log(const String& text, int line) { YV_1_1::theModels()->appendLogMsgExt(text, Models::kLogLevelInfo, kSourceFile, line, nullptr); }
+void log(const String& text, int line) {
+  YV_1_1::theModels()->appendLogMsgExt(text, Models::kLogLevelInfo, kSourceFile, line, nullptr);
+}
 
 // The user-visible texts of the app manager, by string id.
 String messageText(unsigned id) {

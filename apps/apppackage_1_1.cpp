@@ -25,7 +25,9 @@ constexpr const char* kSourceFile = "apppackage_1_1";
 // A short pause after loading, before the current directory goes back.
 constexpr DWORD kLoadPauseMilliseconds = 10;
 
-void log(const String& text, int line) { YV_1_1::theModels()->appendLogMsgExt(text, Models::kLogLevelInfo, kSourceFile, line, nullptr); }
+void log(const String& text, int line) {
+  YV_1_1::theModels()->appendLogMsgExt(text, Models::kLogLevelInfo, kSourceFile, line, nullptr);
+}
 
 // Tells the host application's observers that the commands may have changed.
 void touchCommandsChanged() {

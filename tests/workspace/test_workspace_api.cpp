@@ -220,7 +220,7 @@ TEST_F(InsideHost, OpenGivesTheHostsWorkspaceObject) {
   EXPECT_EQ(root.getAttrContainerImpl()->getContainer().get(), ws->getImpl()->getModelContext()->root().get());
   EXPECT_EQ(root.getChild(L"Scans").getNumChildren(), 2);
   EXPECT_FALSE(YVWorkspace::openWorkspace(String::fromUTF8(dir_.file("none.yvws")), appModule()));
-  EXPECT_EQ(app_->opens, 1);  // a file that does not exist never reaches the host
+  EXPECT_EQ(app_->opens, 1);                                // a file that does not exist never reaches the host
   YVWorkspace::YVWorkspaceImpl::setAppHostLookup(nullptr);  // the app manager knows no package of the module
   EXPECT_FALSE(YVWorkspace::openWorkspace(path(), appModule()));
 }

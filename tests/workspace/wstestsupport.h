@@ -85,7 +85,8 @@ inline bool samePoints(ModelContext& a, ModelContext& b) {
       if (std::bit_cast<std::uint64_t>(x->getTransformation().m[k]) !=
           std::bit_cast<std::uint64_t>(y->getTransformation().m[k]))
         return false;
-    if (std::memcmp(x->getPointData().bytes(), y->getPointData().bytes(), x->getNumPoints() * uZ::ScanRecord::Bytes) != 0)
+    if (std::memcmp(x->getPointData().bytes(), y->getPointData().bytes(), x->getNumPoints() * uZ::ScanRecord::Bytes) !=
+        0)
       return false;
   }
   return true;
