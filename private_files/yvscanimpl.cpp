@@ -49,31 +49,26 @@ SmartPtr<YVPointIterator> YVScanImpl::iterator() {
   return SmartPtr<YVPointIterator>(new YVScanIterator(scan_));
 }
 
-std::uint64_t YVScanImpl::getNumRows() const {
+template <class T, class Read>
+T YVScanImpl::readUnderModelLock(T none, Read read) const {
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
   SmartPtr<uZ::ModelContext> context = workspace_ ? workspace_->getModelContext() : SmartPtr<uZ::ModelContext>();
-  if (!context) return 0;
-  uZ::AllocMain lock(true, context);
+  if (!context) return none;
+  uZ::AllocMain lock(/*write=*/true, context);
   SmartPtr<uZ::PointSet> set = scan_ ? scan_->getPointSet() : SmartPtr<uZ::PointSet>();
-  return set ? set->getNumRows() : 0;
+  return set ? read(*set) : none;
+}
+
+std::uint64_t YVScanImpl::getNumRows() const {
+  return readUnderModelLock<std::uint64_t>(0, [](const uZ::PointSet& set) { return set.getNumRows(); });
 }
 
 std::uint64_t YVScanImpl::getNumCols() const {
-  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
-  SmartPtr<uZ::ModelContext> context = workspace_ ? workspace_->getModelContext() : SmartPtr<uZ::ModelContext>();
-  if (!context) return 0;
-  uZ::AllocMain lock(true, context);
-  SmartPtr<uZ::PointSet> set = scan_ ? scan_->getPointSet() : SmartPtr<uZ::PointSet>();
-  return set ? set->getNumCols() : 0;
+  return readUnderModelLock<std::uint64_t>(0, [](const uZ::PointSet& set) { return set.getNumCols(); });
 }
 
 std::uint64_t YVScanImpl::getNumPoints() const {
-  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
-  SmartPtr<uZ::ModelContext> context = workspace_ ? workspace_->getModelContext() : SmartPtr<uZ::ModelContext>();
-  if (!context) return 0;
-  uZ::AllocMain lock(true, context);
-  SmartPtr<uZ::PointSet> set = scan_ ? scan_->getPointSet() : SmartPtr<uZ::PointSet>();
-  return set ? set->getNumPoints() : 0;
+  return readUnderModelLock<std::uint64_t>(0, [](const uZ::PointSet& set) { return set.getNumPoints(); });
 }
 
 bool YVScanImpl::dataLoaded() const {
@@ -82,12 +77,8 @@ bool YVScanImpl::dataLoaded() const {
 }
 
 Mat4d<double> YVScanImpl::getTrafoToGlobal() const {
-  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
-  SmartPtr<uZ::ModelContext> context = workspace_ ? workspace_->getModelContext() : SmartPtr<uZ::ModelContext>();
-  if (!context) return Mat4d<double>(1);
-  uZ::AllocMain lock(true, context);
-  SmartPtr<uZ::PointSet> set = scan_ ? scan_->getPointSet() : SmartPtr<uZ::PointSet>();
-  return set ? set->getTransformation() : Mat4d<double>(1);
+  return readUnderModelLock<Mat4d<double>>(Mat4d<double>(1),
+                                           [](const uZ::PointSet& set) { return set.getTransformation(); });
 }
 
 YV_RESULT YVScanImpl::getPoint(int row, int col, YVPointXYZRGB& point) const {

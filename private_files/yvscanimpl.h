@@ -39,6 +39,10 @@ class YV_TEST_API YVScanImpl : public BaseNode {
  private:
   // The point set of a scan whose workspace is open, or null.
   SmartPtr<uZ::PointSet> openPointSet() const;
+  // What `read` gives of the scan's point set under the model lock; `none` without an open
+  // workspace or a point set.
+  template <class T, class Read>
+  T readUnderModelLock(T none, Read read) const;
   // Fills the arrays from the locked, loaded point data.
   void readRect(const uZ::PointSet& set, const RECT& rect, YVArray<YVArray<YVPointXYZRGB>>& points) const;
 
