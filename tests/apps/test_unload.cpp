@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "appsfixture.h"
@@ -12,6 +13,22 @@
 namespace appstest {
 namespace {
 
+// Resident memory of the process in bytes (0 when it cannot be read).
+long long residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return resident * 4096;
+}
+
+// The sanitizers keep freed memory in quarantine and shadow, so resident memory says
+// nothing about leaks there (their own leak check covers those builds).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kResidentMemoryMeaningful = false;
+#else
+constexpr bool kResidentMemoryMeaningful = true;
+#endif
+
 TEST_F(AppsTest, HundredCyclesLeaveNothingOfTheAppRunning) {
   ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(examplePackage("Surveyor"), false)), 0);
   const std::string library = appsFolder() + "/Surveyor/libSurveyor.so";
@@ -19,7 +36,9 @@ TEST_F(AppsTest, HundredCyclesLeaveNothingOfTheAppRunning) {
   SmartPtr<ModelContext> context = newContext(2, false);
   SmartPtr<uZ::BaseViewer> viewer = openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard);
   manager_->informWorkspaceOpened(*context);
+  long long afterWarmUp = 0;
   for (int cycle = 0; cycle < 100; ++cycle) {
+    if (cycle == 10) afterWarmUp = residentBytes();
     ASSERT_EQ(manager_->activateApp(L"Surveyor"), 0) << cycle;
     SmartPtr<const AppPackage> package = manager_->getAppPackage(String(L"Surveyor"));
     const HINSTANCE module = package->getModule();
@@ -35,6 +54,11 @@ TEST_F(AppsTest, HundredCyclesLeaveNothingOfTheAppRunning) {
     ASSERT_FALSE(yvplatform::isLibraryLoaded(library)) << cycle;
   }
   EXPECT_TRUE(logLines("Calls into app").empty());
+  // Flat after the first cycles: 90 more cycles leave no more than a few pages of growth
+  // (a leak of one app host, its wrappers or the library's mapping per cycle would not).
+  if (kResidentMemoryMeaningful && afterWarmUp > 0) {
+    EXPECT_LT(residentBytes() - afterWarmUp, 4ll << 20) << "resident memory grew over 90 cycles";
+  }
 }
 
 // Before the mend the events handed to worker threads could still run in the app's code
