@@ -1,5 +1,7 @@
 #include "private_files/yvscanimpl.h"
 
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -81,49 +83,47 @@ Mat4d<double> YVScanImpl::getTrafoToGlobal() const {
                                            [](const uZ::PointSet& set) { return set.getTransformation(); });
 }
 
-YV_RESULT YVScanImpl::getPoint(int row, int col, YVPointXYZRGB& point) const {
+template <class Read>
+YV_RESULT YVScanImpl::readLockedPoints(Read read) const {
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
   if (!scan_ || !scan_->isDataLoaded()) return kNoData;
+  SmartPtr<uZ::PointSet> set = openPointSet();
+  if (!set) return kNoData;
+  uZ::PointData& data = set->getPointData();
+  std::optional<uZ::PtDataAccessLock> lock;
   try {
-    SmartPtr<uZ::PointSet> set = openPointSet();
-    if (!set) return kNoData;
-    uZ::PointData& data = set->getPointData();
-    uZ::PtDataAccessLock lock(&data, kReadLockType, kTryOnce);
-    // Asked again under the lock: an unload between the first look and the lock has freed
-    // the records; from now on an unload waits for this reader to let go.
-    if (!data.isLoaded()) return kNoData;
-    // No cell outside the grid: nothing there to give.
-    if (row < 0 || col < 0 || std::uint32_t(row) >= set->getNumRows() || std::uint32_t(col) >= set->getNumCols())
-      return kNoData;
-    const Mat4d<double> m = scan_->calcTrafoTo(nullptr);
-    const std::uint64_t index = set->getCellIndex(col, row);
-    if (index == uZ::PointData::NoCell) {
-      point = YVPointXYZRGB();
-    } else {
-      point = globalPoint(recordAt(data.bytes(), index), m);
-    }
-    return YVMessages::YV_OK;
-  } catch (const std::exception&) {
+    lock.emplace(&data, kReadLockType, kTryOnce);
+  } catch (const std::runtime_error&) {  // the one try was refused
     return kLocked;
+  }
+  // Asked again under the lock: an unload between the first look and the lock has freed
+  // the records; from now on an unload waits for this reader to let go.
+  if (!data.isLoaded()) return kNoData;
+  try {
+    return read(*set, data);
+  } catch (const std::bad_alloc&) {  // no room for the result: a failure, not a refused lock
+    return kNoData;
   }
 }
 
-YV_RESULT YVScanImpl::getPoints(const RECT& rect, YVArray<YVArray<YVPointXYZRGB>>& points) const {
-  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
-  if (!scan_ || !scan_->isDataLoaded()) return kNoData;
-  try {
-    SmartPtr<uZ::PointSet> set = openPointSet();
-    if (!set) return kNoData;
-    uZ::PointData& data = set->getPointData();
-    uZ::PtDataAccessLock lock(&data, kReadLockType, kTryOnce);
-    if (!data.isLoaded()) return kNoData;  // unloaded before the lock (see getPoint)
-    const RECT r = rect;
-    if (!insideGrid(r, set->getNumCols(), set->getNumRows())) return kNoData;
-    readRect(*set, r, points);
+YV_RESULT YVScanImpl::getPoint(int row, int col, YVPointXYZRGB& point) const {
+  return readLockedPoints([&](const uZ::PointSet& set, const uZ::PointData& data) {
+    // No cell outside the grid: nothing there to give.
+    if (row < 0 || col < 0 || std::uint32_t(row) >= set.getNumRows() || std::uint32_t(col) >= set.getNumCols())
+      return kNoData;
+    const std::uint64_t index = set.getCellIndex(col, row);
+    point = index == uZ::PointData::NoCell ? YVPointXYZRGB()
+                                           : globalPoint(recordAt(data.bytes(), index), scan_->calcTrafoTo(nullptr));
     return YVMessages::YV_OK;
-  } catch (const std::exception&) {
-    return kLocked;
-  }
+  });
+}
+
+YV_RESULT YVScanImpl::getPoints(const RECT& rect, YVArray<YVArray<YVPointXYZRGB>>& points) const {
+  return readLockedPoints([&](const uZ::PointSet& set, const uZ::PointData&) {
+    if (!insideGrid(rect, set.getNumCols(), set.getNumRows())) return kNoData;
+    readRect(set, rect, points);
+    return YVMessages::YV_OK;
+  });
 }
 
 void YVScanImpl::readRect(const uZ::PointSet& set, const RECT& r, YVArray<YVArray<YVPointXYZRGB>>& points) const {

@@ -43,6 +43,10 @@ class YV_TEST_API YVScanImpl : public BaseNode {
   // workspace or a point set.
   template <class T, class Read>
   T readUnderModelLock(T none, Read read) const;
+  // Runs `read(set, data)` on the loaded point data under one try of the point-data lock:
+  // 0x8001 when the lock is refused, 1 when nothing is loaded (then or under the lock).
+  template <class Read>
+  YV_RESULT readLockedPoints(Read read) const;
   // Fills the arrays from the locked, loaded point data.
   void readRect(const uZ::PointSet& set, const RECT& rect, YVArray<YVArray<YVPointXYZRGB>>& points) const;
 
