@@ -269,7 +269,9 @@ int JobManagerCompletion::startOnOwnThread(const SmartPtr<JobObjectAttrContainer
     auto done = std::stable_partition(ownThreads_.begin(), ownThreads_.end(), [](const OwnThread& t) {
       using RunState = JobObjectAttrContainer::RunState;
       const RunState s = t.job->runState();
-      return s != RunState::Complete && s != RunState::Aborted;
+      // An aborted job may still be inside its run: only an idle thread is joined here, so
+      // starting a job never waits for another one to wind down.
+      return (s != RunState::Complete && s != RunState::Aborted) || t.thread->isBusy();
     });
     std::move(done, ownThreads_.end(), std::back_inserter(finished));
     ownThreads_.erase(done, ownThreads_.end());

@@ -155,6 +155,11 @@ void WorkQueueThread::setHeld(bool held) {
   state_->changed.notify_all();
 }
 
+bool WorkQueueThread::isBusy() const {
+  std::lock_guard<std::mutex> lock(state_->lock);
+  return state_->running != nullptr || !state_->queue.empty();
+}
+
 std::size_t WorkQueueThread::queuedCount() const {
   std::lock_guard<std::mutex> lock(state_->lock);
   return state_->queue.size();

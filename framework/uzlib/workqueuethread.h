@@ -30,6 +30,8 @@ class UZ_API WorkQueueThread : public ThreadBase {
   // loop to end.
   void stop();
   bool isThreadAlive() const;
+  // True while a functor runs or waits in the queue (a stop() now would wait for it).
+  bool isBusy() const;
 
   // Takes a functor back: a queued one is dropped, a running one is waited for until the
   // thread has let go of it. Afterwards the thread holds no reference to it.

@@ -329,14 +329,17 @@ TEST_F(IteratorsTest, ClippingSettingKeepsTheCollectionToEnabledBoxes) {
 // A job held back on its thread until the test lets it go.
 class HeldJobs {
  public:
-  HeldJobs() {
-    uZ::JobManagerCompletion::setRunHook([this](uZ::JobObjectAttrContainer&) { release_.get_future().wait(); });
+  // Every held job waits on one shared future, taken once: several job threads may be in
+  // the hook at a time, and a promise hands out its future only once.
+  HeldJobs() : released_(release_.get_future().share()) {
+    uZ::JobManagerCompletion::setRunHook([released = released_](uZ::JobObjectAttrContainer&) { released.wait(); });
   }
   ~HeldJobs() { uZ::JobManagerCompletion::setRunHook(nullptr); }
   void letGo() { release_.set_value(); }
 
  private:
   std::promise<void> release_;
+  std::shared_future<void> released_;
 };
 
 TEST_F(IteratorsTest, DroppedCollectionIteratorStopsItsJob) {
