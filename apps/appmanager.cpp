@@ -50,6 +50,13 @@ String formatWithName(unsigned id, const String& name) {
   return text;
 }
 
+// What an installer that did not finish left in Apps: never an app, removed at start-up.
+void removeInstallLeftover(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  log(String(L"Removed ") + String(path) + String(L", left by an installation that did not finish."), __LINE__);
+}
+
 bool isDeclined(int code) { return code == kAppCancelled || code == kAppCancelledToo; }
 
 // The message id of a failed code; installing and activating differ only for 0x880A.
@@ -133,6 +140,10 @@ int AppManager::initInstalledApps() {
   });
   SmartPtr<DirectoryIterator> folders = Directory::fromString(String(apps))->findDirectories(L"*");
   while (SmartPtr<FileSystemItem> folder = folders->getNext()) {
+    if (isInstallTemporary(folder->getName().stringUTF8())) {
+      removeInstallLeftover(fileSystemItemPath(*folder));
+      continue;
+    }
     SmartPtr<AppPackage> package;
     if (failureCode(AppPackage::read(*folder, package)) != 0 || !package) continue;
     const String name = packageAppName(*package);

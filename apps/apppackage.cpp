@@ -1,5 +1,6 @@
 #include "apps/apppackage.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -61,7 +62,7 @@ const wchar_t* xmlRefusal(int code) {
   switch (code) {
     case XMLSupport::NotUtf8: return L"its text is not UTF-8";
     case XMLSupport::DuplicateAttribute: return L"an XML attribute is given twice";
-    case XMLSupport::BadReference: return L"it refers to a character or an entity that XML does not allow";
+    case XMLSupport::BadReference: return L"it refers to a character that XML does not allow";
     case XMLSupport::DuplicateKey: return L"a key is given twice";
     case XMLSupport::WrongRoot: return L"its root element is not AppManifest";
     case XMLSupport::BadElement: return L"it holds an element or attribute other than its keys";
@@ -120,6 +121,14 @@ HICON iconFrom(const std::optional<Bytes>& bytes) {
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> g_maxUnpackedBytes{AppPackage::DefaultMaxUnpackedBytes};
+}
+
+std::uint64_t AppPackage::maxUnpackedBytes() { return g_maxUnpackedBytes.load(); }
+
+void AppPackage::setMaxUnpackedBytes(std::uint64_t bytes) { g_maxUnpackedBytes.store(bytes); }
+
 const String& AppPackage::getAppFileExtension() {
   static const String extension(L"qpk");
   return extension;
@@ -177,8 +186,8 @@ int AppPackage::read(const File& file, SmartPtr<AppPackage>& package) {
   package.reset();
   if (!file.exists()) return kAppFailed;
   const packagefile::ArchiveReader archive(file.getFullPath().stringPath());
-  int count = 0;
-  if (!archive || !packagefile::entryNamesAreSafe(archive.handle(), &count)) return kAppFailed;
+  packagefile::EntryTotals totals;
+  if (!archive || !packagefile::checkEntries(archive.handle(), &totals)) return kAppFailed;
 
   int index = -1;
   yvzip::ZipEntryInfo info;

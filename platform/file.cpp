@@ -1,14 +1,18 @@
 #include "platform/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace yvplatform {
@@ -141,6 +145,22 @@ std::unique_ptr<FileHandle> FileHandle::create(const std::string& path, bool rea
   // many small files on some file systems. Only an existing file is truncated.
   int fd = openRegular(path, O_WRONLY | O_CREAT | O_EXCL, mode, false);
   if (fd < 0 && errno == EEXIST) fd = openRegular(path, O_WRONLY | O_CREAT, mode, true);
+  return fd < 0 ? nullptr : owning(fd);
+}
+
+std::unique_ptr<FileHandle> FileHandle::createFresh(const std::string& path) {
+  // O_EXCL: an existing name, a symbolic link included, is never opened.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return nullptr;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      errno = EEXIST;
+      return nullptr;
+    }
+    if (::unlink(path.c_str()) != 0) return nullptr;
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  }
   return fd < 0 ? nullptr : owning(fd);
 }
 
@@ -361,6 +381,116 @@ std::string currentDirectory() {
     buffer.resize(buffer.size() * 2);
   }
 }
+
+namespace {
+
+struct FreeSpaceHook {
+  std::mutex lock;
+  std::function<bool(const std::string&, std::uint64_t*)> hook;
+};
+
+FreeSpaceHook& freeSpaceHook() {
+  static auto* h = new FreeSpaceHook();  // lives as long as the process
+  return *h;
+}
+
+// Calls visit(path, isFolder) for every regular file and folder below folder, folders
+// after their contents; links are skipped. False when a folder cannot be read or visit
+// fails.
+template <class Visit>
+bool walkBelow(const std::string& folder, Visit&& visit) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  bool ok = true;
+  while (ok) {
+    errno = 0;
+    const dirent* e = ::readdir(dir);
+    if (e == nullptr) {
+      ok = errno == 0;
+      break;
+    }
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      ok = false;
+    } else if (S_ISDIR(st.st_mode)) {
+      ok = walkBelow(path, visit) && visit(path, true);
+    } else if (S_ISREG(st.st_mode)) {
+      ok = visit(path, false);
+    }
+  }
+  ::closedir(dir);
+  return ok;
+}
+
+// Opens path (no link followed) and hands the descriptor to use.
+template <class Use>
+bool withDescriptor(const std::string& path, bool folder, Use&& use) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (folder ? O_DIRECTORY : 0));
+  if (fd < 0) return false;
+  const bool ok = use(fd);
+  closeKeepingErrno(fd);
+  return ok;
+}
+
+bool syncFolder(const std::string& folder) {
+  return withDescriptor(folder, true, [](int fd) { return ::fsync(fd) == 0; });
+}
+
+}  // namespace
+
+bool freeSpace(const std::string& path, std::uint64_t* bytes) {
+  if (bytes == nullptr) return false;
+  {
+    FreeSpaceHook& h = freeSpaceHook();
+    std::lock_guard<std::mutex> lock(h.lock);
+    if (h.hook) return h.hook(path, bytes);
+  }
+  struct statvfs fs {};
+  if (::statvfs(path.c_str(), &fs) != 0) return false;
+  *bytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+  return true;
+}
+
+void setFreeSpaceForTests(std::function<bool(const std::string&, std::uint64_t*)> hook) {
+  FreeSpaceHook& h = freeSpaceHook();
+  std::lock_guard<std::mutex> lock(h.lock);
+  h.hook = std::move(hook);
+}
+
+bool syncTree(const std::string& folder) {
+  // Writeback of every file starts first: the fsyncs after it mostly find their data on
+  // its way, and the journal commits of many small files come together.
+  const bool started = walkBelow(folder, [](const std::string& path, bool isFolder) {
+    return isFolder || withDescriptor(path, false, [](int fd) {
+             return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 || errno == EINVAL || errno == ENOSYS;
+           });
+  });
+  return started &&
+         walkBelow(folder,
+                   [](const std::string& path, bool isFolder) {
+                     return withDescriptor(path, isFolder, [](int fd) { return ::fsync(fd) == 0; });
+                   }) &&
+         syncFolder(folder);
+}
+
+bool renameIntoPlace(const std::string& from, const std::string& to) {
+  bool ok = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  if (!ok && errno == EINVAL) {
+    // A file system without RENAME_NOREPLACE: the check and the rename are not one step.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+      errno = EEXIST;
+      return false;
+    }
+    ok = ::rename(from.c_str(), to.c_str()) == 0;
+  }
+  return ok && syncFolder(folderOf(to));
+}
+
+bool setOrdinaryFolderMode(const std::string& folder) { return ::chmod(folder.c_str(), 0777 & ~currentUmask()) == 0; }
 
 std::string tempDirectory() {
   const char* env = std::getenv("TMPDIR");

@@ -1,6 +1,7 @@
 #include "uzlib/xmlsupport.h"
 
 // UTF-8 mode: the documents and String's UTF-8 forms meet without a wide character mode.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <istream>
@@ -41,49 +42,53 @@ std::string className(const AttrContainer& container) {
 }
 
 // A character that XML allows in a document (its Char production).
-bool isXmlChar(std::uint32_t c) {
+bool isXmlChar(std::uint64_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The character of a reference's body ("#65", "#x41" or one of the five entities XML
-// defines); false for anything else.
-bool referencedChar(std::string_view body, std::uint32_t* c) {
-  static constexpr std::pair<std::string_view, char> kEntities[] = {
-      {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
-  for (const auto& [name, value] : kEntities) {
-    if (body == name) {
-      *c = static_cast<unsigned char>(value);
-      return true;
-    }
-  }
+// A numeric character reference's value ("#65", "#x41"); false when the body is not one.
+bool numericReference(std::string_view body, std::uint64_t* value) {
   if (body.size() < 2 || body[0] != '#') return false;
   const bool hex = body[1] == 'x';
   const std::string_view digits = body.substr(hex ? 2 : 1);
-  if (digits.empty() || digits.size() > 8) return false;
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
-  if (error != std::errc() || end != digits.data() + digits.size() || !isXmlChar(value)) return false;
-  *c = value;
-  return true;
+  if (digits.empty()) return false;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), *value, hex ? 16 : 10);
+  if (error == std::errc::result_out_of_range) *value = UINT64_MAX;  // a reference, but to no character
+  return end == digits.data() + digits.size() && (error == std::errc() || error == std::errc::result_out_of_range);
 }
 
 // Text as the document holds it (pugixml leaves references alone here) with its references
-// replaced; false for a reference XML does not allow. pugixml would turn "&#0;" into the
-// end of the text and keep an unknown "&x;" as it stands.
+// replaced; false for a character reference to a character XML does not allow, which
+// pugixml would turn into the end of the text ("&#0;") or into bytes that are not UTF-8.
+// As pugixml does, an '&' that begins no complete reference to a character or to one of
+// the five entities XML defines stays as it stands.
 bool decodeReferences(std::string_view raw, std::string* out) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
   out->clear();
-  for (std::size_t at = 0; at < raw.size();) {
-    if (raw[at] != '&') {
-      out->push_back(raw[at++]);
+  for (std::size_t at = 0; at < raw.size(); ++at) {
+    const std::size_t semicolon = raw[at] == '&' ? raw.find(';', at) : std::string_view::npos;
+    if (semicolon == std::string_view::npos) {
+      out->push_back(raw[at]);
       continue;
     }
-    const std::size_t semicolon = raw.find(';', at);
-    std::uint32_t c = 0;
-    if (semicolon == std::string_view::npos || !referencedChar(raw.substr(at + 1, semicolon - at - 1), &c))
-      return false;
-    out->append(yvplatform::toUtf8(std::wstring(1, static_cast<wchar_t>(c))));
-    at = semicolon + 1;
+    const std::string_view body = raw.substr(at + 1, semicolon - at - 1);
+    std::uint64_t value = 0;
+    if (numericReference(body, &value)) {
+      if (!isXmlChar(value)) return false;
+      out->append(yvplatform::toUtf8(std::wstring(1, static_cast<wchar_t>(value))));
+      at = semicolon;
+      continue;
+    }
+    const auto* entity =
+        std::find_if(std::begin(kEntities), std::end(kEntities), [&](const auto& e) { return e.first == body; });
+    if (entity == std::end(kEntities)) {
+      out->push_back('&');
+      continue;
+    }
+    out->push_back(entity->second);
+    at = semicolon;
   }
   return true;
 }

@@ -172,7 +172,7 @@ TEST_F(PackageRead, MalformedManifestsAreRefusedWithTheirReason) {
   };
   const Case cases[] = {
       {"twice", named("name=\"A\" name=\"B\""), "an XML attribute is given twice"},
-      {"nul", named("name=\"a&#0;b\""), "it refers to a character or an entity that XML does not allow"},
+      {"nul", named("name=\"a&#0;b\""), "it refers to a character that XML does not allow"},
       {"latin1", named("name=\"Caf\xE9\""), "its text is not UTF-8"},
       {"long", named("name=\"" + std::string(256, 'x') + "\""), "the app name is longer than 255 bytes"},
       {"long-wide", named("name=\"" + wide + "\""), "the app name is longer than 255 bytes"},
@@ -208,7 +208,7 @@ TEST_F(PackageRead, HostilePackageFilesAreRefused) {
   RawEntry huge = entry("AppManifest.xml", manifest);
   huge.overrideSizes = true;
   huge.compressedSize = static_cast<std::uint32_t>(manifest.size());
-  huge.uncompressedSize = 0x7FFFFFF0;
+  huge.uncompressedSize = 0x20000000;  // 512 MiB: within what a package may declare in all
   // A well-formed manifest just over the bound, padded with a comment.
   std::string padded = goodManifest();
   padded += "<!--" + std::string(AppPackage::MaxManifestBytes, ' ') + "-->";
