@@ -131,7 +131,9 @@ int AppPackage_1_1::activate(SmartPtr<ModelContext> context) {
     impl->deinit();
     host.reset();
     const bool quiet = impl->waitForEventsInFlight(kDrainMilliseconds);
-    closeAppLibrary(impl->callGate(), module, quiet, packageAppName(*this));
+    const std::shared_ptr<yvplatform::CallGate> gate = impl->callGate();
+    impl.reset();
+    closeAppLibrary(gate, module, quiet, packageAppName(*this));
     return kAppDllNotLoadable;
   }
 

@@ -1,7 +1,7 @@
 // Installing an app package of 2,000 small files (1 to 4 KB of text in 20 folders, packed
 // by AppPackage::pack) against Info-ZIP `unzip -q` of the same package into an empty
 // folder, in the same run: the installer program as the app manager runs it (a temporary
-// folder, the unpacking, one sync of the whole folder, the rename into place), and
+// folder, the unpacking, one sync of the file system, the rename into place), and
 // AppPackage::unpack alone, in this process. The ratios are the figures of
 // docs/performance.md ("Installing").
 #include <benchmark/benchmark.h>

@@ -1,6 +1,5 @@
 #include "platform/file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -394,49 +393,14 @@ FreeSpaceHook& freeSpaceHook() {
   return *h;
 }
 
-// Calls visit(path, isFolder) for every regular file and folder below folder, folders
-// after their contents; links are skipped. False when a folder cannot be read or visit
-// fails.
-template <class Visit>
-bool walkBelow(const std::string& folder, Visit&& visit) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  bool ok = true;
-  while (ok) {
-    errno = 0;
-    const dirent* e = ::readdir(dir);
-    if (e == nullptr) {
-      ok = errno == 0;
-      break;
-    }
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = folder + "/" + name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-      ok = false;
-    } else if (S_ISDIR(st.st_mode)) {
-      ok = walkBelow(path, visit) && visit(path, true);
-    } else if (S_ISREG(st.st_mode)) {
-      ok = visit(path, false);
-    }
-  }
-  ::closedir(dir);
-  return ok;
-}
-
-// Opens path (no link followed) and hands the descriptor to use.
+// Opens a folder (not through a link) and hands its descriptor to use.
 template <class Use>
-bool withDescriptor(const std::string& path, bool folder, Use&& use) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (folder ? O_DIRECTORY : 0));
+bool withFolder(const std::string& folder, Use&& use) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY);
   if (fd < 0) return false;
   const bool ok = use(fd);
   closeKeepingErrno(fd);
   return ok;
-}
-
-bool syncFolder(const std::string& folder) {
-  return withDescriptor(folder, true, [](int fd) { return ::fsync(fd) == 0; });
 }
 
 }  // namespace
@@ -460,20 +424,8 @@ void setFreeSpaceForTests(std::function<bool(const std::string&, std::uint64_t*)
   h.hook = std::move(hook);
 }
 
-bool syncTree(const std::string& folder) {
-  // Writeback of every file starts first: the fsyncs after it mostly find their data on
-  // its way, and the journal commits of many small files come together.
-  const bool started = walkBelow(folder, [](const std::string& path, bool isFolder) {
-    return isFolder || withDescriptor(path, false, [](int fd) {
-             return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 || errno == EINVAL || errno == ENOSYS;
-           });
-  });
-  return started &&
-         walkBelow(folder,
-                   [](const std::string& path, bool isFolder) {
-                     return withDescriptor(path, isFolder, [](int fd) { return ::fsync(fd) == 0; });
-                   }) &&
-         syncFolder(folder);
+bool syncFileSystem(const std::string& folder) {
+  return withFolder(folder, [](int fd) { return ::syncfs(fd) == 0; });
 }
 
 bool renameIntoPlace(const std::string& from, const std::string& to) {
@@ -487,7 +439,7 @@ bool renameIntoPlace(const std::string& from, const std::string& to) {
     }
     ok = ::rename(from.c_str(), to.c_str()) == 0;
   }
-  return ok && syncFolder(folderOf(to));
+  return ok && withFolder(folderOf(to), [](int fd) { return ::fsync(fd) == 0; });
 }
 
 bool setOrdinaryFolderMode(const std::string& folder) { return ::chmod(folder.c_str(), 0777 & ~currentUmask()) == 0; }

@@ -139,10 +139,11 @@ PLATFORM_API bool freeSpace(const std::string& path, std::uint64_t* bytes);
 // file system need none.
 PLATFORM_API void setFreeSpaceForTests(std::function<bool(const std::string&, std::uint64_t*)> hook);
 
-// Writes everything below folder to disk: the regular files first (their writeback is
-// started for all of them before the first wait), then the folders, deepest first, folder
-// itself last. Symbolic links are neither followed nor synced. False on the first error.
-PLATFORM_API bool syncTree(const std::string& folder);
+// Writes every pending change of the file system that holds folder to disk (syncfs), so
+// everything below folder is on disk afterwards. One sync of a whole tree: far cheaper
+// than an fsync of each of its files, each of which may commit the file system's journal.
+// False when folder cannot be opened or the sync reports an error.
+PLATFORM_API bool syncFileSystem(const std::string& folder);
 // Renames from onto to, which must not exist (rename alone would replace an empty folder),
 // and writes the folder that holds to to disk. False, with from where it was, when to
 // exists or the rename fails.

@@ -57,7 +57,7 @@ int install(const fs::path& source, const fs::path& target) {
   if (!yvplatform::makeTempFolder(target.parent_path().string(), std::string(uZ::InstallTemporaryPrefix), &building))
     return fail("cannot create a folder beside " + target.string() + ": " + std::strerror(errno));
   if (fill(source, fromFolder, building) && yvplatform::setOrdinaryFolderMode(building) &&
-      yvplatform::syncTree(building) && yvplatform::renameIntoPlace(building, target.string()))
+      yvplatform::syncFileSystem(building) && yvplatform::renameIntoPlace(building, target.string()))
     return kSuccess;
   fs::remove_all(building, error);  // nothing half-installed stays behind
   return fail("cannot install " + source.string() + " into " + target.string());
