@@ -69,8 +69,9 @@ struct Fixture {
     std::fwrite(records.get(), 1, cells * uZ::ScanRecord::Bytes, f);
     std::fclose(f);
     SmartPtr<uZ::PointSet> set(new uZ::PointSet(kColumns, kRows, m));
+    const std::uint64_t checksum = uZ::dataChecksum(records.get(), cells * uZ::ScanRecord::Bytes);
     set->getPointData().adopt(std::move(records));
-    set->getPointData().setBacking({file, 0});
+    set->getPointData().setBacking({yvplatform::FileHandle::openForRead(file), 0, checksum, "bench"});
     object = SmartPtr<uZ::PtSetObject>(new uZ::PtSetObject());
     object->setPointSet(set);
     context = uZ::Models::instance()->newContext(L"bench", true, false, 0);
