@@ -2,6 +2,7 @@
 // damaged or missing point file is refused and the model stays as it was.
 #include <cstring>
 #include <fstream>
+#include <locale>
 
 #include "attributes/attr.h"
 #include "wstestsupport.h"
@@ -226,6 +227,60 @@ TEST(WorkspaceFile, ReloadOfDamagedPointsFailsAndLogsTheScan) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("scan 1 \"color.ptx 1\""), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("checksum"), std::string::npos) << lines[0];
+}
+
+// The program's global locale set to one that groups digits, put back when the holder goes.
+class GlobalLocale {
+ public:
+  explicit GlobalLocale(const char* name) {
+    try {
+      previous_ = std::locale::global(std::locale(name));
+      set_ = true;
+    } catch (const std::runtime_error&) {
+    }
+  }
+  ~GlobalLocale() {
+    if (set_) std::locale::global(previous_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  std::locale previous_;
+  bool set_ = false;
+};
+
+// Saved and opened under a host's locale, the files are those of every other locale.
+TEST(WorkspaceFile, SaveAndLoadIgnoreTheGlobalLocale) {
+  TempDir dir;
+  const std::string path = dir.file("site.yvws");
+  makeWorkspace(dir, path);
+  OwnContext first;
+  ASSERT_TRUE(uZ::ModelStorage(true, first.get()).load(String::fromUTF8(path), false, false, -1));
+  const std::string classic = readAll(path);
+  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"}) {
+    SCOPED_TRACE(name);
+    const std::string again = dir.file(std::string("again-") + name + ".yvws");
+    {
+      GlobalLocale locale(name);
+      ASSERT_TRUE(locale.set()) << "the locale " << name << " is missing: install locales-all (scripts/setup.sh)";
+      ASSERT_EQ(uZ::ModelStorage(true).save(*first, String::fromUTF8(again)), uZ::IoOk);
+      OwnContext local;
+      EXPECT_TRUE(uZ::ModelStorage(true, local.get()).load(String::fromUTF8(again), false, false, -1));
+    }
+    const std::string text = readAll(again);
+    // The same text but for the point file's name, the stamp and the checksum.
+    const auto body = [](const std::string& t) {
+      const std::size_t from = t.find("  object {");
+      return t.substr(from, t.rfind("checksum ") - from);
+    };
+    EXPECT_EQ(body(text), body(classic));
+    const std::size_t stamp = text.find("stamp ") + 6;
+    EXPECT_EQ(text.find_first_not_of("0123456789", stamp), text.find('\n', stamp)) << text.substr(stamp, 30);
+    OwnContext second;
+    ASSERT_TRUE(uZ::ModelStorage(true, second.get()).load(String::fromUTF8(again), false, false, -1));
+    EXPECT_EQ(describe(*first), describe(*second));
+    EXPECT_TRUE(samePoints(*first, *second));
+  }
 }
 
 }  // namespace
