@@ -8,7 +8,7 @@
 //
 // An iterator is meant for one thread at a time. Iterators over a scan or a block
 // selection hold the scan's point data locked while they walk it, shared with other readers
-// (getPoint and getPoints of that scan still read); an unload waits until they let go, so
+// (getPoint and getPoints of that scan still read); an unload takes effect only once they let go, so
 // drop them when done.
 #include "platform/export.h"
 #include "yvbase/basenode.h"

@@ -69,7 +69,7 @@ class YV_API YVScan : public YVPointAccess, public BaseNode, public YVObject {
 
   // Every point with a return, cell by cell in row order. The iterator loads the scan if
   // needed (and unloads it again when it goes) and holds it locked for its whole life, shared
-  // with other readers (getPoint and getPoints still read); loads and unloads wait for it. It
+  // with other readers (getPoint and getPoints still read); an unload takes effect once it goes. It
   // yields nothing when a load or an unload held the lock as it was made.
   SmartPtr<YVPointIterator> iterator() override;
 
