@@ -68,8 +68,8 @@ bool isPointFileName(const std::string& name, const std::string& base) {
   const std::string suffix = ModelStorage::PointFileSuffix;
   const std::size_t at = base.size() + 1;
   if (name == base + suffix) return true;  // the one name of earlier versions
-  return startsWith(name, base + ".") && isHex(name, at, kHexDigits) && name.size() == at + kHexDigits + suffix.size() &&
-         name.compare(at + kHexDigits, suffix.size(), suffix) == 0;
+  return startsWith(name, base + ".") && isHex(name, at, kHexDigits) &&
+         name.size() == at + kHexDigits + suffix.size() && name.compare(at + kHexDigits, suffix.size(), suffix) == 0;
 }
 // What a save of the workspace file `base` leaves when it is killed: its point files and the
 // temporary files of both (ReplacingFile names them "." + name + "." + six characters).
@@ -451,7 +451,8 @@ int checkAndDropChecksum(const std::string& path, std::string& text, std::string
   const std::size_t lineLength = sizeof kChecksumKey - 1 + kHexDigits + 1;
   const std::size_t at = text.size() >= lineLength ? text.size() - lineLength : 0;
   if (text.size() < lineLength || (at > 0 && text[at - 1] != '\n') || text.back() != '\n' ||
-      text.compare(at, sizeof kChecksumKey - 1, kChecksumKey) != 0 || !isHex(text, at + sizeof kChecksumKey - 1, kHexDigits)) {
+      text.compare(at, sizeof kChecksumKey - 1, kChecksumKey) != 0 ||
+      !isHex(text, at + sizeof kChecksumKey - 1, kHexDigits)) {
     error = path + ": the workspace file does not end with its checksum";
     return IoDamaged;
   }
@@ -515,7 +516,8 @@ int attachPointFile(const std::string& path, const std::string& pointPath, std::
       return failed(IoTruncated, pointPath, "the point file is truncated");
     sum += cells;
     SmartPtr<PointSet> set(new PointSet(columns, rows, s.transformation));
-    const std::string label = pointPath + ": scan " + std::to_string(s.index) + " \"" + s.scan->getName().stringUTF8() + "\"";
+    const std::string label =
+        pointPath + ": scan " + std::to_string(s.index) + " \"" + s.scan->getName().stringUTF8() + "\"";
     set->getPointData().setBacking({points, offset, readLe64(e + 16), label});
     s.scan->setPointSet(set);
   }
@@ -553,8 +555,7 @@ SmartPtr<RootObject> readFiles(const std::string& path, std::vector<ScanIn>& sca
 }
 
 // The workspace file's text (without its checksum line); empty when the stream failed.
-std::string treeText(RootObject& root, const std::string& pointName, std::uint64_t stamp,
-                                   std::vector<ScanOut>& scans) {
+std::string treeText(RootObject& root, const std::string& pointName, std::uint64_t stamp, std::vector<ScanOut>& scans) {
   std::ostringstream os;
   os.imbue(std::locale::classic());
   WriteContextBase wc(ModelFormat::TEXT, false);
@@ -571,7 +572,8 @@ std::string treeText(RootObject& root, const std::string& pointName, std::uint64
 // The point file under its new name, synced, and opened for the scans to read from. IoOk,
 // or a code with the message in error.
 int writePoints(yvplatform::FolderHandle& folder, const std::string& pointPath, std::uint64_t stamp,
-                std::vector<ScanOut>& scans, std::shared_ptr<const yvplatform::FileHandle>& points, std::string& error) {
+                std::vector<ScanOut>& scans, std::shared_ptr<const yvplatform::FileHandle>& points,
+                std::string& error) {
   const auto failed = [&](int code, const char* what) {
     error = pointPath + what;
     return code;
@@ -683,8 +685,8 @@ int ModelStorage::save(ModelContext& context, const String& pathText) {
   }
   reached(SaveStep::Committed);
   for (ScanOut& s : scans) {
-    const std::string label = pointPath + ": scan " + std::to_string(&s - scans.data()) + " \"" +
-                              s.scan->getName().stringUTF8() + "\"";
+    const std::string label =
+        pointPath + ": scan " + std::to_string(&s - scans.data()) + " \"" + s.scan->getName().stringUTF8() + "\"";
     s.set->getPointData().setBacking({points, s.offset, s.checksum, label});
   }
   context.setFilePath(pathText);

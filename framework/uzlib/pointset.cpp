@@ -1,12 +1,12 @@
 #include "uzlib/pointset.h"
 
+#include <xxhash.h>
+
 #include <chrono>
 #include <cstring>
 #include <new>
 #include <thread>
 #include <utility>
-
-#include <xxhash.h>
 
 #include "attributes/attr.h"
 #include "platform/file.h"

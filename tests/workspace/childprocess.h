@@ -3,12 +3,12 @@
 // standard output the test reads: to its end, or a byte at a time while the child waits to
 // be killed.
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>

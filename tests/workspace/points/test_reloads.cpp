@@ -52,7 +52,8 @@ TEST_F(PointsTest, UnloadedScanStaysInTheCloudAndInBoxSelections) {
   ws->init();
   const YVBoundingBoxTemplate<float> everywhere{{-1000, -1000, -1000}, {1000, 1000, 1000}};
   const auto read = [&] {
-    SmartPtr<YVPointIterator> cloud = SmartPtr<YVPointCloud>(new YVPointCloud(*new YVPointCloudImpl(workspace_)))->iterator();
+    SmartPtr<YVPointIterator> cloud =
+        SmartPtr<YVPointCloud>(new YVPointCloud(*new YVPointCloudImpl(workspace_)))->iterator();
     SmartPtr<YVPointSelection> box = ws->createSelection(everywhere);
     SmartPtr<YVPointIterator> selected = box ? box->iterator() : SmartPtr<YVPointIterator>();
     return std::pair<int, int>(cloud ? count(*cloud) : -1, selected ? count(*selected) : -1);
