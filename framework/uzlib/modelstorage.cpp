@@ -679,10 +679,12 @@ int ModelStorage::save(ModelContext& context, const String& pathText) {
   std::unique_ptr<yvplatform::ReplacingFile> treeOut = yvplatform::ReplacingFile::create(path);
   const bool written = treeOut && writeAll(treeOut->handle(), text.data(), text.size());
   if (written) reached(SaveStep::TreeWritten);
-  if (!written || !treeOut->commit() || !folder->sync()) {
-    yvplatform::removeFile(pointPath);
+  if (!written || !treeOut->commit()) {
+    yvplatform::removeFile(pointPath);  // named by no workspace file
     return setError(IoWriteFailed, path + ": cannot write the workspace");
   }
+  // Renamed: the new workspace is the one in place, whatever the sync answers (nothing to undo).
+  folder->sync();
   reached(SaveStep::Committed);
   for (ScanOut& s : scans) {
     const std::string label =

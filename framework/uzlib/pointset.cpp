@@ -87,11 +87,7 @@ int PointData::readBack(const Backing& backing, std::unique_ptr<std::uint8_t[]>&
   std::size_t got = 0;
   if (!backing.file->readAt(backing.offset, records.get(), bytes, &got)) return IoFailed;
   if (got < bytes) return IoTruncated;
-  if (dataChecksum(records.get(), bytes) != backing.checksum) {
-    Models::instance()->appendLogMsgExt(String::fromUTF8(backing.label + ": the points do not match their checksum"),
-                                        Models::kLogLevelInfo, "pointset", __LINE__, nullptr);
-    return IoDamaged;
-  }
+  if (dataChecksum(records.get(), bytes) != backing.checksum) return IoDamaged;
   out = std::move(records);
   return IoOk;
 }
@@ -104,6 +100,7 @@ int PointData::load(std::int64_t) {
   }
   lock(ExclusiveLock);
   int code = IoOk;
+  std::string label;
   if (!isLoaded()) {
     loading_.store(true, std::memory_order_release);
     const Backing backing = getBacking();
@@ -113,9 +110,14 @@ int PointData::load(std::int64_t) {
       records_ = std::move(records);
       loaded_.store(true, std::memory_order_release);
     }
+    label = backing.label;
     loading_.store(false, std::memory_order_release);
   }
   unlock(ExclusiveLock);
+  // Logged without the lock: the log's sink is the host's code.
+  if (code == IoDamaged)
+    Models::instance()->appendLogMsgExt(String::fromUTF8(label + ": the points do not match their checksum"),
+                                        Models::kLogLevelInfo, "pointset", __LINE__, nullptr);
   return code;
 }
 
