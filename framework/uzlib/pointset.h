@@ -132,9 +132,9 @@ class UZ_API PointData : public BaseNode {
 // other holder lets go). Points that were loaded stay loaded.
 class LoadedForRead {
  public:
-  explicit LoadedForRead(PointData& data) : data_(data) {
+  explicit LoadedForRead(PointData& data, std::int64_t count = -1) : data_(data) {
     if (data_.isLoaded()) return;
-    code_ = data_.load(-1);
+    code_ = data_.load(count);
     loadedHere_ = code_ == IoOk;
   }
   LoadedForRead(const LoadedForRead&) = delete;
