@@ -10,6 +10,7 @@ PACKAGES=(
   libosmesa6-dev libpng-dev libjpeg-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev clang-format clang-tidy
   zip unzip python3 tzdata
+  libxxhash-dev locales-all
 )
 
 missing=()

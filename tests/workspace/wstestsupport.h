@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,33 @@ class OwnContext {
   int id_;
   SmartPtr<ModelContext> context_;
 };
+
+inline std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+inline void writeAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The point file that a workspace file names (its "points" line), beside it.
+inline std::string pointFileOf(const std::string& workspacePath) {
+  const std::string text = readAll(workspacePath);
+  const std::size_t at = text.find("points \"");
+  if (at == std::string::npos) return {};
+  const std::size_t begin = at + 8, end = text.find('"', begin);
+  return workspacePath.substr(0, workspacePath.find_last_of('/') + 1) + text.substr(begin, end - begin);
+}
+
+// A workspace file's text with its checksum line made to fit again (after a test changed
+// the text on purpose).
+inline std::string resealed(std::string text) {
+  const std::size_t last = text.rfind("checksum ");
+  if (last != std::string::npos) text.resize(last);
+  char hex[16];
+  const auto end = std::to_chars(hex, hex + 16, uZ::dataChecksum(text.data(), text.size()), 16).ptr;
+  return text + "checksum " + std::string(std::size_t(16 - (end - hex)), '0') + std::string(hex, end) + "\n";
+}
 
 inline std::vector<SmartPtr<uZ::PtSetObject>> scansOf(ModelContext& context) {
   uZ::AllocMain lock(true, &context);
