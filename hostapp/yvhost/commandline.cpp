@@ -52,7 +52,10 @@ int parseFailed(CLI::App& cli, const CLI::ParseError& e, Terminal& terminal, con
     cli.exit(e);
     return kExitOk;
   }
-  terminal.error(where + e.what() + " (see yvhost --help).");
+  // A word that is no command leaves CLI11 asking for one: name the word instead.
+  const std::vector<std::string> rest = cli.remaining();
+  const std::string what = rest.empty() ? std::string(e.what()) : "there is no command or option " + rest.front();
+  terminal.error(where + what + " (see yvhost --help).");
   return kExitUsage;
 }
 
