@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "files.h"
 #include "hosterror.h"
 #include "platform/file.h"
 #include "platform/module.h"
@@ -31,12 +32,6 @@ std::string checksumOf(const std::string& text) {
   return hex;
 }
 
-std::string absolute(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::absolute(path, ec);
-  return ec ? path : p.lexically_normal().string();
-}
-
 }  // namespace
 
 std::string HomeFolder::defaultPath() {
@@ -46,7 +41,7 @@ std::string HomeFolder::defaultPath() {
   return {};
 }
 
-HomeFolder::HomeFolder(const std::string& path) : path_(absolute(path)) {
+HomeFolder::HomeFolder(const std::string& path) : path_(absolutePath(path)) {
   while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
   if (!yvplatform::makeFolders(path_) || !yvplatform::makeFolder(appsFolder()))
     throw HostError("cannot make the home folder " + path_ + ": " + std::strerror(errno) + ".");

@@ -1,9 +1,8 @@
 #include "host.h"
 
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
+#include "files.h"
 #include "hosterror.h"
 #include "platform/file.h"
 #include "platform/module.h"
@@ -144,9 +143,7 @@ void Host::onUi(const std::function<void()>& work) {
 void Host::openWorkspace(const std::string& path) {
   if (!yvplatform::pathExists(path)) throw HostError("cannot open the workspace " + path + ": no such file.");
   // Apps see the workspace's path: a full one, whatever folder the host runs in.
-  std::error_code ec;
-  const std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
-  const int code = app_->openDocumentFile(String::fromUTF8(ec ? path : full).c_str());
+  const int code = app_->openDocumentFile(String::fromUTF8(absolutePath(path)).c_str());
   if (code != 0) throw HostError("cannot open the workspace " + path + ": " + app_->lastOpenError() + ".");
 }
 

@@ -261,7 +261,8 @@ TEST_F(Yvhost, PackedFolderInstallsAndPackingRefusesAnExistingTarget) {
   const Outcome again = yvhost({"apps", "pack", YV_POINTSUMMARY_FOLDER, "-o", package});
   EXPECT_EQ(again.code, kFailed);
   EXPECT_NE(again.err.find("exists already"), std::string::npos);
-  install(package);
+  // A relative path is the caller's: the installer runs in another folder.
+  install("Summary.qpk");
   EXPECT_NE(yvhost({"apps", "list"}).out.find("PointSummary  1.0.0.0  active"), std::string::npos);
 }
 

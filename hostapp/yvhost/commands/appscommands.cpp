@@ -76,8 +76,9 @@ void list(Session& session) {
                              padded(app.active ? "active" : "inactive", 8) + "  " + app.description);
 }
 
-void install(Session& session, const std::string& source) {
-  if (!yvplatform::pathExists(source)) throw HostError("cannot install " + source + ": no such file or folder.");
+void install(Session& session, const std::string& given) {
+  if (!yvplatform::pathExists(given)) throw HostError("cannot install " + given + ": no such file or folder.");
+  const std::string source = absolutePath(given);
   Host& host = session.host();
   std::string name;
   onUi(host, [&] { return host.apps().read(source, &name); });
@@ -115,9 +116,9 @@ void pack(Session& session, const std::string& folder, const std::string& packag
   if (yvplatform::pathExists(package)) throw HostError("cannot pack into " + package + ": it exists already.");
   Host& host = session.host();
   std::string name;
-  if (const int status = onUi(host, [&] { return host.apps().read(folder, &name); }); status != 0)
+  if (const int status = onUi(host, [&] { return host.apps().read(absolutePath(folder), &name); }); status != 0)
     throw HostError("cannot pack " + folder + ": " + reason(status) + ".");
-  if (onUi(host, [&] { return host.apps().pack(folder, package); }) != 0)
+  if (onUi(host, [&] { return host.apps().pack(absolutePath(folder), absolutePath(package)); }) != 0)
     throw HostError("cannot pack " + folder + " into " + package + ".");
   session.terminal().print("Packed " + name + " into " + package + ".");
 }

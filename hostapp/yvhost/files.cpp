@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "hosterror.h"
 #include "platform/file.h"
@@ -19,6 +21,16 @@ void requireReadableFile(const std::string& path, const std::string& what) {
 
 void requireFolder(const std::string& path, const std::string& what) {
   if (!yvplatform::isFolder(path)) throw HostError("cannot " + what + " " + path + ": no such folder.");
+}
+
+}  // namespace yvhost
+
+namespace yvhost {
+
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
 }
 
 }  // namespace yvhost

@@ -9,4 +9,8 @@ namespace yvhost {
 void requireReadableFile(const std::string& path, const std::string& what);
 void requireFolder(const std::string& path, const std::string& what);
 
+// The full path of a path given on the command line: the host and its installer work in
+// other folders than the caller's.
+std::string absolutePath(const std::string& path);
+
 }  // namespace yvhost
