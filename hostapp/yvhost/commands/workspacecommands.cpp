@@ -17,6 +17,7 @@
 #include "uzlib/models.h"
 #include "uzlib/modelstorage.h"
 #include "uzlib/pointset.h"
+#include "uzlib/progressbar.h"
 #include "uzlib/ptxreader.h"
 
 namespace yvhost {
@@ -118,6 +119,13 @@ std::string matrixText(const Mat4d<double>& m) {
 std::string count(std::uint64_t n) { return std::to_string(n); }
 std::string count(std::uint64_t n, const char* thing) { return count(n) + " " + thing + (n == 1 ? "" : "s"); }
 
+void load(const SmartPtr<uZ::ModelContext>& context, const std::string& path) {
+  uZ::ModelStorage storage(true, context);
+  uZ::ProgressBar progress(String(L"Opening ") + String::fromUTF8(path), 0);
+  if (!storage.load(String::fromUTF8(path), false, false, -1))
+    throw HostError("cannot read the workspace " + path + ": " + storage.lastError() + ".");
+}
+
 struct ImportOptions {
   std::vector<std::string> scans;
   std::string output;
@@ -131,6 +139,7 @@ void runImport(Session& session, const ImportOptions& o) {
     if (uZ::importPtx(*context, scan, &message) != uZ::IoOk) throw HostError("cannot import " + message + ".");
   }
   uZ::ModelStorage storage(true);
+  uZ::ProgressBar progress(String(L"Writing ") + String::fromUTF8(o.output), 0);
   if (storage.save(*context, String::fromUTF8(o.output)) != uZ::IoOk)
     throw HostError("cannot write the workspace " + o.output + ": " + storage.lastError() + ".");
   std::uint64_t cells = 0;
@@ -144,9 +153,7 @@ void runImport(Session& session, const ImportOptions& o) {
 void runInfo(Session& session, const std::string& path) {
   requireReadableFile(path, "read the workspace");
   ScratchContext context;
-  uZ::ModelStorage storage(true, context.get());
-  if (!storage.load(String::fromUTF8(path), false, false, -1))
-    throw HostError("cannot read the workspace " + path + ": " + storage.lastError() + ".");
+  load(context.get(), path);
   const auto scans = scansOf(context.get());
   std::vector<std::string> lines;
   ScanFacts all;
