@@ -1,7 +1,6 @@
 #include "commandline.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <exception>
 

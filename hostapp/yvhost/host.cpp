@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "files.h"
@@ -94,17 +95,27 @@ void Host::startApps() {
 
 Host::~Host() {
   try {
-    if (apps_) {
+    takeDown();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "yvhost: taking the host down failed: %s.\n", e.what());
+  } catch (...) {
+    std::fputs("yvhost: taking the host down failed.\n", stderr);
+  }
+}
+
+void Host::takeDown() {
+  if (apps_) {
+    try {
       onUi([this] {
         app_->closeWorkspace();
         apps_->stop();
       });
       saveActiveApps();
-      app_->setApps(nullptr);
-      apps_.reset();
+    } catch (const HostError& e) {  // the rest comes down all the same
+      terminal_.error(e.what());
     }
-  } catch (const std::exception& e) {
-    terminal_.error(e.what());
+    app_->setApps(nullptr);
+    apps_.reset();
   }
   if (appsLibrary_) yvplatform::freeLibrary(appsLibrary_);
   if (interfaces_) yvplatform::freeLibrary(interfaces_);

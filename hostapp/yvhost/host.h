@@ -8,11 +8,11 @@
 #include <set>
 #include <string>
 
-#include "names.h"
 #include "appsdriver.h"
 #include "home.h"
 #include "hostapplication.h"
 #include "hostlog.h"
+#include "names.h"
 #include "platform/mfc.h"
 #include "platform/win32types.h"
 #include "uzlib/installations.h"
@@ -52,6 +52,8 @@ class Host {
   void registerApplication();
   void loadInterfaces();
   void startApps();
+  // The start's steps undone in reverse, as far as they were done.
+  void takeDown();
   std::set<std::string> activeApps() const;
   void setActiveApps(const std::set<std::string>& names);
 

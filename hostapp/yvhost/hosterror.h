@@ -9,8 +9,7 @@ namespace yvhost {
 
 class HostError : public std::runtime_error {
  public:
-  explicit HostError(const std::string& message, int exitCode = 1)
-      : std::runtime_error(message), exitCode_(exitCode) {}
+  explicit HostError(const std::string& message, int exitCode = 1) : std::runtime_error(message), exitCode_(exitCode) {}
   int exitCode() const noexcept { return exitCode_; }
 
  private:

@@ -20,8 +20,7 @@ namespace {
 std::string utcStamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm utc{};
   gmtime_r(&seconds, &utc);
   char text[80];
@@ -37,7 +36,9 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-std::string levelName(int level) { return level == uZ::Models::kLogLevelInfo ? "info" : "level" + std::to_string(level); }
+std::string levelName(int level) {
+  return level == uZ::Models::kLogLevelInfo ? "info" : "level" + std::to_string(level);
+}
 
 }  // namespace
 
@@ -57,9 +58,8 @@ void HostLog::start() {
     if (l.line > 0) where += ":" + std::to_string(l.line);
     line(levelName(l.level), where + " " + l.text.stringUTF8());
   });
-  models->setUsageSink([this](const std::string& name, const std::map<std::string, std::string>& fields) {
-    usage(name, fields);
-  });
+  models->setUsageSink(
+      [this](const std::string& name, const std::map<std::string, std::string>& fields) { usage(name, fields); });
 }
 
 void HostLog::stop() {

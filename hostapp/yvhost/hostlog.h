@@ -5,9 +5,9 @@
 //   2026-12-28T09:15:02.311Z usage Activated app Greeter in version 1.2.0.0 (action=activate ...)
 // Each line is one write to a file opened for appending, so that the lines of processes
 // sharing a home do not mix.
-#include <mutex>
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 

@@ -18,8 +18,7 @@ void writeError(const std::string& text) {
 }  // namespace
 
 Terminal::Terminal(bool assumeYes)
-    : line_(writeError, [] { return yvplatform::GetTickCount64(); }),
-      assumeYes_(assumeYes) {
+    : line_(writeError, [] { return yvplatform::GetTickCount64(); }), assumeYes_(assumeYes) {
   if (::isatty(STDERR_FILENO) == 1) {
     previous_ = setTheBar(this);
     controlling_ = true;

@@ -4,8 +4,8 @@
 // terminal (quiet otherwise). As the framework's progress-bar controller it follows every
 // ProgressBar of the process.
 #include <iosfwd>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "names.h"

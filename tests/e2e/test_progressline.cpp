@@ -50,7 +50,7 @@ TEST_F(Drawn, AtMostTenTimesASecondAndClearedAtTheEnd) {
   line_.began(&work, "Reading big.ptx", 1000, true);
   for (int i = 1; i <= 200; ++i) {  // a move every 10 ms for two seconds
     now_ += 10;
-    line_.moved(&work, static_cast<std::uint64_t>(i * 5));
+    line_.moved(&work, static_cast<std::uint64_t>(i) * 5);
   }
   EXPECT_EQ(out_.size(), 20u);
   EXPECT_EQ(out_.back(), "\rReading big.ptx  100%  0.0 MB/s\x1b[K");

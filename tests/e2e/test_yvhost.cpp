@@ -63,7 +63,8 @@ class Yvhost : public ::testing::Test {
 
   // A workspace imported by yvhost from a generated PTX file with the test's scans.
   std::string importedWorkspace(const std::string& name = "site") const {
-    const std::string ptx = dir_ / (name + ".ptx"), ws = dir_ / (name + ".yvws");
+    const std::string ptx = dir_ / (name + ".ptx");
+    std::string ws = dir_ / (name + ".yvws");
     EXPECT_TRUE(ptxgen::writePtx(ptx, scan_));
     const Outcome run = yvhost({"import", ptx, "-o", ws});
     EXPECT_EQ(run.code, 0) << run.err;
@@ -216,11 +217,11 @@ TEST_F(Yvhost, ShellRunsItsLinesInOneHost) {
   const std::string ws = importedWorkspace();
   install(YV_POINTSUMMARY);
   ASSERT_EQ(yvhost({"apps", "deactivate", "PointSummary"}).code, 0);
-  const Outcome run = shell("# one host for all lines\n\napps activate PointSummary\nrun Write --workspace '" + ws +
-                        "'\napps list\n");
+  const Outcome run =
+      shell("# one host for all lines\n\napps activate PointSummary\nrun Write --workspace '" + ws + "'\napps list\n");
   ASSERT_EQ(run.code, 0) << run.err;
-  EXPECT_NE(run.out.find("Activated PointSummary.\nRan PointSummary_Tasks:Write.\nstatus: PointSummary: wrote " +
-                         ws + ".summary.txt\n"),
+  EXPECT_NE(run.out.find("Activated PointSummary.\nRan PointSummary_Tasks:Write.\nstatus: PointSummary: wrote " + ws +
+                         ".summary.txt\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("PointSummary  1.0.0.0  active"), std::string::npos);

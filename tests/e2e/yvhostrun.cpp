@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 #include <sstream>
+#include <system_error>
 
 #include "platform/file.h"
 
@@ -39,7 +39,7 @@ std::string examplePackage(const std::string& app) { return std::string(YV_EXAMP
 std::string exampleFolder(const std::string& app) { return std::string(YV_EXAMPLES_DIR) + "/" + app + ".app"; }
 
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-               const std::string* input) {
+                   const std::string* input) {
   std::string scratch;
   Outcome run;
   if (!yvplatform::makeTempFolder(yvplatform::tempDirectory(), "yvrun.", &scratch)) return run;

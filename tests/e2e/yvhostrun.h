@@ -21,6 +21,6 @@ std::string exampleFolder(const std::string& app);
 
 // yvhost <args>, in `folder`, with `input` on standard input (none: /dev/null).
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-               const std::string* input = nullptr);
+                   const std::string* input = nullptr);
 
 }  // namespace e2e

@@ -73,8 +73,8 @@ struct Tally {
     if (points == 0) return "0 points";
     char out[256];
     std::snprintf(out, sizeof out, "%llu points, box %.3f %.3f %.3f .. %.3f %.3f %.3f, mean colour %.0f %.0f %.0f",
-                  static_cast<unsigned long long>(points), lo[0], lo[1], lo[2], hi[0], hi[1], hi[2],
-                  rgb[0] / points, rgb[1] / points, rgb[2] / points);
+                  static_cast<unsigned long long>(points), lo[0], lo[1], lo[2], hi[0], hi[1], hi[2], rgb[0] / points,
+                  rgb[1] / points, rgb[2] / points);
     return out;
   }
 };
@@ -93,7 +93,8 @@ std::string summaryOf(YVWorkspace& workspace) {
     if (!scan) continue;
     const Tally t = tally(scan->iterator());
     scans.add(t);
-    out += "scan " + std::to_string(i + 1) + " " + scan->getName().stringUTF8() + " (scan iterator): " + t.text() + "\n";
+    out +=
+        "scan " + std::to_string(i + 1) + " " + scan->getName().stringUTF8() + " (scan iterator): " + t.text() + "\n";
   }
   out += "all scans (scan iterators): " + scans.text() + "\n";
   SmartPtr<YVPointCloud> cloud = workspace.getPointCloud();
@@ -102,7 +103,8 @@ std::string summaryOf(YVWorkspace& workspace) {
     // A box a little larger than every point: the selection holds them all.
     const YVBoundingBoxTemplate<float> box(
         {static_cast<float>(scans.lo[0] - 1), static_cast<float>(scans.lo[1] - 1), static_cast<float>(scans.lo[2] - 1)},
-        {static_cast<float>(scans.hi[0] + 1), static_cast<float>(scans.hi[1] + 1), static_cast<float>(scans.hi[2] + 1)});
+        {static_cast<float>(scans.hi[0] + 1), static_cast<float>(scans.hi[1] + 1),
+         static_cast<float>(scans.hi[2] + 1)});
     SmartPtr<YVPointSelection> inside = workspace.createSelection(box);
     out += "box selection (block-selection iterator): " + (inside ? tally(inside->iterator()).text() : "none") + "\n";
   }

@@ -1,7 +1,6 @@
 // The app manager's side of the host: AppsDriver over the interfaces library's AppManager,
 // with the terminal as its user interaction. Built into libyvhostapps.so, which the host
 // loads once the interfaces library is loaded (appsdriver.h says why).
-#include "names.h"
 #include "appsdriver.h"
 
 #include <memory>
@@ -9,6 +8,7 @@
 #include "apps/appmanager.h"
 #include "apps/apppackage.h"
 #include "apps/appstatus.h"
+#include "names.h"
 #include "platform/export.h"
 #include "platform/file.h"
 #include "terminalinteraction.h"

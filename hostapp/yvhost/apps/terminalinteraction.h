@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "names.h"
 #include "apps/appmanager.h"
+#include "names.h"
 #include "uzlib/progressbar.h"
 
 namespace yvhost {

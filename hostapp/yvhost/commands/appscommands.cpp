@@ -1,17 +1,16 @@
 // apps list | install | activate | deactivate | remove | pack: the app manager's
 // operations, on the UI thread as the host calls them.
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "names.h"
 #include "apps/appstatus.h"
 #include "commandline.h"
 #include "files.h"
 #include "host.h"
 #include "hosterror.h"
+#include "names.h"
 #include "platform/file.h"
 #include "terminal.h"
 
@@ -161,14 +160,14 @@ void addAppsCommand(CLI::App& cli, Action& chosen) {
   auto folder = std::make_shared<std::string>();
   auto package = std::make_shared<std::string>();
   CLI::App* packing = apps->add_subcommand("pack", "Packs an app folder into a new .qpk package file");
-  packing->add_option("FOLDER", *folder, "The app folder: AppManifest.xml, the app library, its files (e.g. Greeter.app)")
+  packing
+      ->add_option("FOLDER", *folder, "The app folder: AppManifest.xml, the app library, its files (e.g. Greeter.app)")
       ->required();
   packing->add_option("-o,--output", *package, "The package file to write; it must not exist (e.g. -o Greeter.qpk)")
       ->required();
   packing->footer("Example:\n  yvhost apps pack Greeter.app -o Greeter.qpk");
-  packing->callback([folder, package, &chosen] {
-    chosen = [folder, package](Session& s) { pack(s, *folder, *package); };
-  });
+  packing->callback(
+      [folder, package, &chosen] { chosen = [folder, package](Session& s) { pack(s, *folder, *package); }; });
 }
 
 }  // namespace yvhost

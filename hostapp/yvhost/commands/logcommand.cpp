@@ -1,7 +1,6 @@
 // log [-n N]: where the host's log is and its last lines (without starting the host, so
 // that its own start-up adds none).
 #include <CLI/CLI.hpp>
-
 #include <memory>
 
 #include "commandline.h"

@@ -3,10 +3,9 @@
 // separated by blanks; '...' and "..." quote, a backslash escapes the next character; blank
 // lines and lines that start with # are skipped. A failing line ends a script (its exit
 // code is the program's); at a terminal the shell goes on with the next line.
-#include <CLI/CLI.hpp>
-
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -89,7 +88,8 @@ void addShellCommand(CLI::App& cli, Action& chosen) {
   sub->footer("Example:\n  printf 'apps activate Greeter\\nrun Greet\\n' | yvhost shell");
   sub->callback([file, &chosen] {
     chosen = [file](Session& s) {
-      if (const int code = runShell(s, *file); code != kExitOk) throw HostError("", code);  // each line reported its own
+      if (const int code = runShell(s, *file); code != kExitOk)
+        throw HostError("", code);  // each line reported its own
     };
   });
 }

@@ -2,16 +2,15 @@
 // registered, and running one as a click on its toolbar button does, through the main
 // window on the UI thread.
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <memory>
 #include <set>
 
-#include "names.h"
 #include "commandline.h"
 #include "files.h"
 #include "host.h"
 #include "hosterror.h"
+#include "names.h"
 #include "platform/resources.h"
 #include "terminal.h"
 #include "uzlib/command.h"
@@ -124,8 +123,7 @@ void runTask(Session& session, const RunOptions& o) {
 
 void addTasksCommand(CLI::App& cli, Action& chosen) {
   auto workspace = std::make_shared<std::string>();
-  CLI::App* sub =
-      cli.add_subcommand("tasks", "Lists the tasks and toolbars that the active apps registered");
+  CLI::App* sub = cli.add_subcommand("tasks", "Lists the tasks and toolbars that the active apps registered");
   sub->add_option("WORKSPACE", *workspace, "A workspace to open first, for apps that register on it (e.g. site.yvws)");
   sub->footer("Example:\n  yvhost tasks site.yvws");
   sub->callback([workspace, &chosen] { chosen = [workspace](Session& s) { listTasks(s, *workspace); }; });
@@ -133,7 +131,8 @@ void addTasksCommand(CLI::App& cli, Action& chosen) {
 
 void addRunCommand(CLI::App& cli, Action& chosen) {
   auto o = std::make_shared<RunOptions>();
-  CLI::App* sub = cli.add_subcommand("run", "Runs an app's task, as its toolbar button does, and shows the status text");
+  CLI::App* sub =
+      cli.add_subcommand("run", "Runs an app's task, as its toolbar button does, and shows the status text");
   sub->add_option("TASK", o->task, "The task: its full name or, when one app alone has it, its name (e.g. Greet)")
       ->required();
   sub->add_option("-w,--workspace", o->workspace, "The workspace to open before (e.g. --workspace site.yvws)");

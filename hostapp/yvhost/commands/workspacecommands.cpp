@@ -1,17 +1,16 @@
 // import SCAN.ptx... -o WORKSPACE and info WORKSPACE. Both work on a model context of their
 // own: no app takes part, so neither starts the host.
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
 #include <memory>
 
-#include "names.h"
 #include "commandline.h"
 #include "files.h"
 #include "hosterror.h"
+#include "names.h"
 #include "terminal.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/models.h"
