@@ -279,6 +279,24 @@ TEST_F(Yvhost, DamagedInstallationFileIsRefused) {
   EXPECT_NE(run.err.find("the installation file " + file + " is damaged"), std::string::npos) << run.err;
 }
 
+// On a terminal (script(1) gives the program one) a long import shows its progress line,
+// which is gone before the result line.
+TEST_F(Yvhost, ProgressLineOnATerminal) {
+  ptxgen::Options big;
+  big.columns = 1000;
+  big.rows = 1000;
+  ASSERT_TRUE(ptxgen::writePtx(dir_ / "big.ptx", big));
+  const std::string typescript = dir_ / "typescript";
+  const std::string command = e2e::yvhostPath() + " --home " + home() + " import big.ptx -o big.yvws";
+  const Outcome run = e2e::runProgram("/usr/bin/script", {"-q", "-e", "-c", command, typescript}, dir_.path());
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string shown = readFile(typescript);
+  const std::size_t line = shown.find("\rReading big.ptx ");
+  ASSERT_NE(line, std::string::npos) << shown;
+  EXPECT_NE(shown.find("% ", line), std::string::npos);
+  EXPECT_NE(shown.find("\r\x1b[KImported 1 scan (1000000 cells) into big.yvws."), std::string::npos) << shown;
+}
+
 TEST_F(Yvhost, HelpListsEveryCommandAndOptionWithAnExample) {
   const Outcome help = yvhost({"--help"});
   EXPECT_EQ(help.code, 0);
