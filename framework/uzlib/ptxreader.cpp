@@ -16,6 +16,7 @@
 #include "uzlib/attrstrings.h"
 #include "uzlib/modelcontext.h"
 #include "uzlib/object.h"
+#include "uzlib/progressbar.h"
 
 namespace uZv7m5p1i3199t0 {
 namespace {
@@ -28,7 +29,9 @@ constexpr std::uint64_t kShortestPointLine = 8;
 // Lines of a file, read in pieces through a fixed buffer.
 class LineReader {
  public:
-  explicit LineReader(yvplatform::FileHandle& file) : file_(file), buffer_(new char[kBufferBytes]) {}
+  // progress, when given, follows the bytes read.
+  LineReader(yvplatform::FileHandle& file, ProgressBar* progress)
+      : file_(file), progress_(progress), buffer_(new char[kBufferBytes]) {}
 
   // The next line without its end (\n or \r\n); false at the end of the file or on an
   // error (error() tells).
@@ -72,14 +75,17 @@ class LineReader {
     }
     if (got == 0) eof_ = true;
     end_ += got;
+    read_ += got;
+    if (progress_) progress_->setPosition(read_);
     return true;
   }
 
   yvplatform::FileHandle& file_;
+  ProgressBar* progress_;
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false, tooLong_ = false, failed_ = false;
-  std::uint64_t lineNo_ = 0, consumed_ = 0;
+  std::uint64_t lineNo_ = 0, consumed_ = 0, read_ = 0;
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -136,8 +142,8 @@ std::string expected(const std::string& want, const char* what, const Numbers& g
 
 class Parser {
  public:
-  Parser(yvplatform::FileHandle& file, std::uint64_t fileBytes, const std::string& path)
-      : in_(file), fileBytes_(fileBytes), path_(path) {}
+  Parser(yvplatform::FileHandle& file, std::uint64_t fileBytes, const std::string& path, ProgressBar* progress)
+      : in_(file, progress), fileBytes_(fileBytes), path_(path) {}
 
   PtxResult run() {
     PtxResult result;
@@ -285,6 +291,11 @@ class Parser {
   std::string message_;
 };
 
+String fileNameOf(const std::string& path) {
+  const std::string::size_type slash = path.find_last_of('/');
+  return yvplatform::fromUtf8(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 void setVec(Object& o, unsigned token, const Vec3d<double>& v) {
   if (auto* a = dynamic_cast<Attr<Vec3d<double>>*>(o.getAttribute(token))) a->setValue(v, nullptr, nullptr);
 }
@@ -300,7 +311,8 @@ PtxResult PtxReader::read(const std::string& path) {
     result.message = path + ": cannot open the file";
     return result;
   }
-  return Parser(*file, size, path).run();
+  ProgressBar progress(String(L"Reading ") + fileNameOf(path), size, ProgressBar::Unit::Bytes);
+  return Parser(*file, size, path, &progress).run();
 }
 
 SmartPtr<PtSetObject> makeScanObject(PtxScan&& scan, const String& name) {
@@ -322,8 +334,7 @@ int importPtx(ModelContext& context, const std::string& path, std::string* messa
     if (message) *message = read.message;
     return read.code;
   }
-  const std::string::size_type slash = path.find_last_of('/');
-  const String base = yvplatform::fromUtf8(slash == std::string::npos ? path : path.substr(slash + 1));
+  const String base = fileNameOf(path);
   std::vector<SmartPtr<PtSetObject>> objects;
   for (std::size_t i = 0; i < read.scans.size(); ++i)
     objects.push_back(makeScanObject(std::move(read.scans[i]), base + L" " + std::to_wstring(i + 1)));
