@@ -10,6 +10,7 @@
 
 #include "ptxgen.h"
 #include "tempfolder.h"
+#include "workspacefiles.h"
 #include "yvhostrun.h"
 
 namespace {
@@ -82,7 +83,7 @@ class Yvhost : public ::testing::Test {
 
 TEST_F(Yvhost, ImportThenInfoInAnotherProcess) {
   const std::string ws = importedWorkspace();
-  EXPECT_TRUE(fs::exists(ws + ".points"));
+  EXPECT_TRUE(fs::exists(yvtest::pointFileOf(ws)));
   const Outcome info = yvhost({"info", ws});
   ASSERT_EQ(info.code, 0) << info.err;
   const std::uint64_t returns = expectedReturns(scan_);
@@ -107,9 +108,10 @@ TEST_F(Yvhost, ImportThenInfoInAnotherProcess) {
 TEST_F(Yvhost, BadInputIsOneSentenceNamingItAndLeavesNothing) {
   importedWorkspace("good");
   // A workspace whose point file is missing, and one whose point file belongs to another save.
-  fs::remove(importedWorkspace("lost") + ".points");
+  fs::remove(yvtest::pointFileOf(importedWorkspace("lost")));
   const std::string foreign = importedWorkspace("foreign");
-  fs::copy_file(importedWorkspace("other") + ".points", foreign + ".points", fs::copy_options::overwrite_existing);
+  fs::copy_file(yvtest::pointFileOf(importedWorkspace("other")), yvtest::pointFileOf(foreign),
+                fs::copy_options::overwrite_existing);
   std::ofstream(dir_ / "broken.ptx") << "1\n2\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n"
                                         "1 2 3 0.5\n1 2 x 0.5\n";
   std::ofstream(dir_ / "broken.qpk") << "PK\x03\x04 not really a package";
@@ -153,7 +155,8 @@ TEST_F(Yvhost, BadInputIsOneSentenceNamingItAndLeavesNothing) {
     EXPECT_TRUE(run.out.empty()) << line << run.out;
   }
   EXPECT_FALSE(fs::exists(dir_ / "out.yvws"));
-  EXPECT_FALSE(fs::exists(dir_ / "out.yvws.points"));
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    EXPECT_NE(entry.path().filename().string().rfind("out.yvws", 0), 0u) << entry.path();
   EXPECT_FALSE(fs::exists(dir_ / "p.qpk"));
   for (const auto& entry : fs::directory_iterator(dir_.path()))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();

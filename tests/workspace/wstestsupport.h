@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "ptxgen.h"
 #include "tempfolder.h"
+#include "workspacefiles.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/models.h"
 #include "uzlib/modelstorage.h"
@@ -28,6 +29,9 @@ using uZ::ModelContext;
 using YV_1_1::SmartPtr;
 
 using TempDir = yvtest::TempFolder;
+using yvtest::pointFileOf;
+using yvtest::readAll;
+using yvtest::writeAll;
 
 // A registered context, removed again when the holder goes.
 class OwnContext {
@@ -45,23 +49,6 @@ class OwnContext {
   int id_;
   SmartPtr<ModelContext> context_;
 };
-
-inline std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-inline void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The point file that a workspace file names (its "points" line), beside it.
-inline std::string pointFileOf(const std::string& workspacePath) {
-  const std::string text = readAll(workspacePath);
-  const std::size_t at = text.find("points \"");
-  if (at == std::string::npos) return {};
-  const std::size_t begin = at + 8, end = text.find('"', begin);
-  return workspacePath.substr(0, workspacePath.find_last_of('/') + 1) + text.substr(begin, end - begin);
-}
 
 // A workspace file's text with its checksum line made to fit again (after a test changed
 // the text on purpose).
