@@ -14,13 +14,13 @@
 #include "platform/file.h"
 #include "ptxgen.h"
 #include "tempfolder.h"
-#include "workspacefiles.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/models.h"
 #include "uzlib/modelstorage.h"
 #include "uzlib/object.h"
 #include "uzlib/pointset.h"
 #include "uzlib/ptxreader.h"
+#include "workspacefiles.h"
 
 namespace wstest {
 
