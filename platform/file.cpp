@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -543,6 +544,26 @@ bool ReplacingFile::commit(bool replaceExisting) {
   }
   return ok;
 }
+
+// --- FolderHandle ---
+
+std::unique_ptr<FolderHandle> FolderHandle::open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<FolderHandle>(new FolderHandle(fd));
+}
+
+FolderHandle::~FolderHandle() { ::close(fd_); }
+
+bool FolderHandle::lock(bool exclusive) {
+  int r = 0;
+  do {
+    r = ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+bool FolderHandle::sync() { return fsync(fd_) == 0; }
 
 bool writeFileReplacing(const std::string& path, const void* data, std::size_t length, bool replaceExisting) {
   auto file = ReplacingFile::create(path);

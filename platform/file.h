@@ -187,6 +187,28 @@ class PLATFORM_API ReplacingFile {
   bool done_ = false;
 };
 
+// A folder held open, for the steps that change several of its files together: a lock
+// that the holders of such handles share or hold alone (an exclusive holder waits for every
+// other holder, in this process or another), and a sync that makes its renames and new
+// names durable. Closing the handle lets go of the lock.
+class PLATFORM_API FolderHandle {
+ public:
+  // Null when path is no folder or cannot be opened.
+  static std::unique_ptr<FolderHandle> open(const std::string& path);
+
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  ~FolderHandle();
+
+  // Waits for the lock; false when the file system refuses it.
+  bool lock(bool exclusive);
+  bool sync();
+
+ private:
+  explicit FolderHandle(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 // Writes data to path through a ReplacingFile.
 PLATFORM_API bool writeFileReplacing(const std::string& path, const void* data, std::size_t length,
                                      bool replaceExisting = true);

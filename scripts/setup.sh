@@ -6,10 +6,11 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libpugixml-dev
+  zlib1g-dev libpugixml-dev libcli11-dev
   libosmesa6-dev libpng-dev libjpeg-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev clang-format clang-tidy
-  zip unzip python3 tzdata
+  zip unzip python3 tzdata bsdutils
+  libxxhash-dev locales-all
 )
 
 missing=()

@@ -35,4 +35,29 @@ void ProgressBar::ProgressBarControl::leaveGlobalBlock() {
   }
 }
 
+void ProgressBar::ProgressBarControl::barBegan(const ProgressBar&) {}
+void ProgressBar::ProgressBarControl::barMoved(const ProgressBar&) {}
+void ProgressBar::ProgressBarControl::barEnded(const ProgressBar&) {}
+
+ProgressBar::ProgressBar(const String& text, std::uint64_t total, Unit unit)
+    : text_(text), total_(total), unit_(unit), control_(ProgressBarControl::theBar()) {
+  if (control_ && control_->isGloballyBlocked()) control_ = nullptr;
+  if (control_) control_->barBegan(*this);
+}
+
+ProgressBar::~ProgressBar() {
+  if (ProgressBarControl* control = shownOn()) control->barEnded(*this);
+}
+
+ProgressBar::ProgressBarControl* ProgressBar::shownOn() const noexcept {
+  // A controller that is no longer current may be gone: leave it alone.
+  return control_ && control_ == ProgressBarControl::theBar() ? control_ : nullptr;
+}
+
+void ProgressBar::setPosition(std::uint64_t done) {
+  position_.store(done, std::memory_order_release);
+  ProgressBarControl* control = shownOn();
+  if (control && !control->isGloballyBlocked()) control->barMoved(*this);
+}
+
 }  // namespace uZv7m5p1i3199t0

@@ -1,15 +1,38 @@
 #pragma once
 // Progress bars. ProgressBarControl is the process's progress-bar controller; a global
-// block keeps every progress bar from showing while it is held.
+// block keeps every progress bar from showing while it is held. A ProgressBar is one piece
+// of long work (an import, a load, packing): while it lives, the controller that was
+// current when it began is told of its position.
 #include <atomic>
+#include <cstdint>
 
 #include "platform/export.h"
 #include "yvbase/namespaces.h"
+#include "yvbase/string.h"
 
 namespace uZv7m5p1i3199t0 {
 
 class UZ_API ProgressBar {
  public:
+  // What the position counts (a controller shows bytes as a data rate).
+  enum class Unit { Items, Bytes };
+
+  // Begins the work on the current controller. total 0: the end is not known.
+  ProgressBar(const String& text, std::uint64_t total, Unit unit = Unit::Items);
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+  // Ends the work (on the controller it began on, while that one is still current).
+  ~ProgressBar();
+
+  // Cheap: callers report as often as they like, the controller decides what it shows.
+  // Any thread.
+  void setPosition(std::uint64_t done);
+
+  const String& text() const noexcept { return text_; }
+  std::uint64_t total() const noexcept { return total_; }
+  std::uint64_t position() const noexcept { return position_.load(std::memory_order_acquire); }
+  Unit unit() const noexcept { return unit_; }
+
   class UZ_API ProgressBarControl {
    public:
     ProgressBarControl() noexcept = default;
@@ -29,9 +52,26 @@ class UZ_API ProgressBar {
     int globalBlockCount() const noexcept { return blocks_.load(std::memory_order_acquire); }
     bool isGloballyBlocked() const noexcept { return globalBlockCount() > 0; }
 
+    // A bar began, moved, ended. Called on the thread of the work, never while globally
+    // blocked (a bar that began blocked stays hidden); the framework's own controller
+    // shows nothing. Bars may nest and run on several threads at once.
+    virtual void barBegan(const ProgressBar& bar);
+    virtual void barMoved(const ProgressBar& bar);
+    virtual void barEnded(const ProgressBar& bar);
+
    private:
     std::atomic<int> blocks_{0};
   };
+
+ private:
+  // The controller that shows this bar while it is still current, else null.
+  ProgressBarControl* shownOn() const noexcept;
+
+  String text_;
+  std::uint64_t total_;
+  Unit unit_;
+  std::atomic<std::uint64_t> position_{0};
+  ProgressBarControl* control_;  // null: hidden
 };
 
 }  // namespace uZv7m5p1i3199t0
