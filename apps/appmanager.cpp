@@ -50,8 +50,11 @@ String formatWithName(unsigned id, const String& name) {
   return text;
 }
 
-// What an installer that did not finish left in Apps: never an app, removed at start-up.
+// An installer's temporary folder: never an app. Removed at start-up when its installer
+// is gone (killed); one whose installer still runs (its lock is held) is left alone.
 void removeInstallLeftover(const std::string& path) {
+  const auto unused = yvplatform::FolderLock::tryLock(path);
+  if (!unused) return;
   std::error_code error;
   std::filesystem::remove_all(path, error);
   log(String(L"Removed ") + String(path) + String(L", left by an installation that did not finish."), __LINE__);

@@ -443,6 +443,18 @@ bool renameIntoPlace(const std::string& from, const std::string& to) {
   return ok && withFolder(folderOf(to), [](int fd) { return ::fsync(fd) == 0; });
 }
 
+std::unique_ptr<FolderLock> FolderLock::tryLock(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY);
+  if (fd < 0) return nullptr;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    closeKeepingErrno(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<FolderLock>(new FolderLock(fd));
+}
+
+FolderLock::~FolderLock() { ::close(fd_); }  // the lock goes with the descriptor
+
 bool setOrdinaryFolderMode(const std::string& folder) { return ::chmod(folder.c_str(), 0777 & ~currentUmask()) == 0; }
 
 std::string tempDirectory() {

@@ -148,6 +148,22 @@ PLATFORM_API bool syncFileSystem(const std::string& folder);
 // and writes the folder that holds to to disk. False, with from where it was, when to
 // exists or the rename fails.
 PLATFORM_API bool renameIntoPlace(const std::string& from, const std::string& to);
+// An advisory lock (flock) on a folder for as long as the object lives; it goes with its
+// process, also one that is killed. The installer holds one on the folder it builds, so
+// that a start-up that removes what killed installers left tells a live one apart.
+class PLATFORM_API FolderLock {
+ public:
+  // Null when the folder cannot be opened or another holder has it locked.
+  static std::unique_ptr<FolderLock> tryLock(const std::string& folder);
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+ private:
+  explicit FolderLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 // Gives a folder the permissions of one made by mkdir (0777 less the umask), for a folder
 // that mkdtemp made private and that is to become an ordinary one.
 PLATFORM_API bool setOrdinaryFolderMode(const std::string& folder);

@@ -56,7 +56,9 @@ int install(const fs::path& source, const fs::path& target) {
   std::string building;
   if (!yvplatform::makeTempFolder(target.parent_path().string(), std::string(uZ::InstallTemporaryPrefix), &building))
     return fail("cannot create a folder beside " + target.string() + ": " + std::strerror(errno));
-  if (fill(source, fromFolder, building) && yvplatform::setOrdinaryFolderMode(building) &&
+  // Held to the end of the process: a host starting meanwhile leaves this folder alone.
+  const auto working = yvplatform::FolderLock::tryLock(building);
+  if (working && fill(source, fromFolder, building) && yvplatform::setOrdinaryFolderMode(building) &&
       yvplatform::syncFileSystem(building) && yvplatform::renameIntoPlace(building, target.string()))
     return kSuccess;
   fs::remove_all(building, error);  // nothing half-installed stays behind

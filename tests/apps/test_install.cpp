@@ -8,6 +8,7 @@
 
 #include "appsfixture.h"
 #include "apptest.h"
+#include "platform/file.h"
 
 namespace appstest {
 namespace {
@@ -51,11 +52,18 @@ TEST_F(AppsTest, StartUpRemovesWhatAKilledInstallerLeft) {
   // Left by installers killed before and after their last file: neither is an app.
   makeAppFolder("Apps/.yvinstall-a1B2c3", "Surveyor", "libSurveyor.so", exampleLibrary("Surveyor"));
   ASSERT_TRUE(yvplatform::makeFolders(appsFolder() + "/.yvinstall-x9Y8z7/res"));
+  // One whose installer still runs (another host process's) holds its lock: it stays.
+  makeAppFolder("Apps/.yvinstall-LiVe00", "Live", "libGreeter.so", exampleLibrary("Greeter"));
+  auto running = yvplatform::FolderLock::tryLock(appsFolder() + "/.yvinstall-LiVe00");
+  ASSERT_TRUE(running);
   ASSERT_EQ(manager_->initInstalledApps(), 0);
   EXPECT_EQ(manager_->getInstalledApps(), std::set<String>{String(L"Greeter")});
   EXPECT_EQ(appSet(false), std::set<String>{String(L"Greeter")});
-  EXPECT_EQ(namesIn(appsFolder()), std::set<std::string>{"Greeter"});
+  EXPECT_EQ(namesIn(appsFolder()), (std::set<std::string>{"Greeter", ".yvinstall-LiVe00"}));
   EXPECT_EQ(logLines("Removed ").size(), 2u);
+  running.reset();  // that installer was killed after all
+  ASSERT_EQ(manager_->initInstalledApps(), 0);
+  EXPECT_EQ(namesIn(appsFolder()), std::set<std::string>{"Greeter"});
 }
 
 }  // namespace
