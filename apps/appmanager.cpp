@@ -50,6 +50,16 @@ String formatWithName(unsigned id, const String& name) {
   return text;
 }
 
+// An installer's temporary folder: never an app. Removed at start-up when its installer
+// is gone (killed); one whose installer still runs (its lock is held) is left alone.
+void removeInstallLeftover(const std::string& path) {
+  const auto unused = yvplatform::FolderLock::tryLock(path);
+  if (!unused) return;
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  log(String(L"Removed ") + String(path) + String(L", left by an installation that did not finish."), __LINE__);
+}
+
 bool isDeclined(int code) { return code == kAppCancelled || code == kAppCancelledToo; }
 
 // The message id of a failed code; installing and activating differ only for 0x880A.
@@ -133,6 +143,10 @@ int AppManager::initInstalledApps() {
   });
   SmartPtr<DirectoryIterator> folders = Directory::fromString(String(apps))->findDirectories(L"*");
   while (SmartPtr<FileSystemItem> folder = folders->getNext()) {
+    if (isInstallTemporary(folder->getName().stringUTF8())) {
+      removeInstallLeftover(fileSystemItemPath(*folder));
+      continue;
+    }
     SmartPtr<AppPackage> package;
     if (failureCode(AppPackage::read(*folder, package)) != 0 || !package) continue;
     const String name = packageAppName(*package);

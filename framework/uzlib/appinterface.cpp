@@ -114,6 +114,8 @@ void AppInterface::setInstallations(SmartPtr<AttrContainer> installations) {
 
 void AppInterface::registerAppToolbar(const String&, unsigned, const Module&) {}
 
+void AppInterface::onModuleUnload(const Module&) {}
+
 int AppInterface::stringAttrGuardLevel() const { return 1; }
 
 }  // namespace uZv7m5p1i3199t0

@@ -61,6 +61,9 @@ class UZ_API AppInterface : public AttrContainer {
   void setRestrictionManager(SmartPtr<RestrictionManager> manager);
   // An app registered a toolbar of its module's resources; the default does nothing.
   virtual void registerAppToolbar(const String& name, unsigned id, const Module& module);
+  // An app's module is about to be unloaded (before the app shuts down); the default does
+  // nothing.
+  virtual void onModuleUnload(const Module& module);
 
   // How strongly the texts of guarded attributes (token 1 of an Object) are kept from the
   // API's text accessors: above 0 withholds them, 0 or less leaves them open. The host
