@@ -156,10 +156,13 @@ TEST_F(SketcherTest, PickGivesTheKnownPointAndNothingOnTheBackground) {
     int px, py;
     shot.pixelOf(x, y, z, px, py);
     const Vec3d<double> picked = view->pickScanPoint(POINT{px, py});
-    // The depth gives a point within a pixel; the collector snaps it to the scan's point.
-    EXPECT_NEAR(picked.x, x, board_.step() / 2) << m.x;
+    // Within what one pixel covers on the board; snapped to one of the scan's points.
+    const double pixel = 2.0 * (y - shot.y) * std::tan(shot.fovDegrees * 3.14159265358979323846 / 360.0) / shot.width;
+    EXPECT_NEAR(picked.x, x, pixel) << m.x;
     EXPECT_NEAR(picked.y, y, 1e-4) << m.x;
-    EXPECT_NEAR(picked.z, z, board_.step() / 2) << m.x;
+    EXPECT_NEAR(picked.z, z, pixel) << m.x;
+    const double i = (picked.x - board_.tx - (m.x - board_.half)) / board_.step();
+    EXPECT_NEAR(i, std::round(i), 1e-3) << "a point of the scan's grid";
   }
   const Vec3d<double> empty = view->pickScanPoint(POINT{2, 2});
   EXPECT_EQ(empty, (Vec3d<double>{0, 0, 0}));
