@@ -86,16 +86,26 @@ UZ_IMPLEMENT_CLASS(YVView3d::YVView3dImpl, L"YVView3d::YVView3dImpl", YVView::YV
 YVView3d::YVView3dImpl::YVView3dImpl(uZ3d::Base3dViewer* viewer, ViewType type) : YVViewImpl(viewer, type) {}
 
 YVView3d::YVView3dImpl::~YVView3dImpl() {
-  std::vector<YVRenderable3D*> keys;
-  for (const auto& [key, wrapper] : renderables_) keys.push_back(key);
-  for (YVRenderable3D* key : keys) removeRenderable(SmartPtr<YVRenderable3D>(key));
+  removeAllRenderables();
   renderables_.clear();
   folder_.reset();
 }
 
+void YVView3d::YVView3dImpl::removeAllRenderables() {
+  std::vector<YVRenderable3D*> keys;
+  for (const auto& [key, wrapper] : renderables_) keys.push_back(key);
+  for (YVRenderable3D* key : keys) removeRenderable(SmartPtr<YVRenderable3D>(key));
+}
+
 void YVView3d::YVView3dImpl::init(YVView3d* view) { YVViewImpl::init(view); }
 
-void YVView3d::YVView3dImpl::invalidateView() { YVViewImpl::invalidateView(); }
+void YVView3d::YVView3dImpl::invalidateView() {
+  // The app's drawables leave the scene while the view still reaches it: a viewer that
+  // stays open after the view (or the app) went must not keep the app's objects, whose
+  // code goes with the app's library.
+  removeAllRenderables();
+  YVViewImpl::invalidateView();
+}
 
 YVView3d::YVView3dImpl::Live YVView3d::YVView3dImpl::live() const {
   Live l;

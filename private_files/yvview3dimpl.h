@@ -25,7 +25,7 @@ class YV_TEST_API YVView3d::YVView3dImpl : public YVView::YVViewImpl {
   UZ_DECLARE_CLASS()
  public:
   YVView3dImpl(uZ3d::Base3dViewer* viewer, ViewType type);
-  // Removes every drawable still in the table first.
+  // Removes every drawable still in the table first (none once invalidated).
   ~YVView3dImpl() override;
 
   // The base's viewer and owner, which are always the 3D viewer and the 3D view given to
@@ -35,6 +35,7 @@ class YV_TEST_API YVView3d::YVView3dImpl : public YVView::YVViewImpl {
 
   virtual void init(YVView3d* view);
   using YVViewImpl::init;
+  // Removes the app's drawables from the scene, then forgets the viewer.
   void invalidateView() override;
 
   SmartPtr<YVCamera> getCamera();
@@ -66,6 +67,7 @@ class YV_TEST_API YVView3d::YVView3dImpl : public YVView::YVViewImpl {
   };
   Live live() const;
   bool attachFolder(uZ3d::OglViewer* ogl);
+  void removeAllRenderables();
 
   SmartPtr<uZ3d::_3Object> folder_;
   std::map<YVRenderable3D*, SmartPtr<_3AppRenderable>> renderables_;

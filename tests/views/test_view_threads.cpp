@@ -12,6 +12,7 @@
 #include "uz3d/base3dviewer.h"
 #include "uz3d/oglviewer.h"
 #include "yvview3doffscreen.h"
+#include "yvvieweventlistener.h"
 
 namespace viewstest {
 namespace {
@@ -64,6 +65,61 @@ TEST_F(ViewThreadsTest, RenderAndPickWhileViewsAndDrawablesComeAndGoThenTheAppUn
   // The drawables leave in the app's shutdown; nothing of the app runs after it.
   EXPECT_TRUE(stopSketcher());
   EXPECT_TRUE(logLines("Calls into app").empty());
+}
+
+// An app that leaves its drawables in a view: they go with the app's view, before its
+// library closes, and the viewer that stays open draws without them.
+TEST_F(ViewThreadsTest, DrawablesAnAppLeavesInAViewGoBeforeItsLibrary) {
+  YVView3d* view = openView(Shot());
+  ASSERT_NE(view, nullptr);
+  const double at[3] = {0, 10, 0}, frame[3] = {0, 10, -1};
+  sketcher<void(const double*, double, const double*, int, int, int)>("sketcherDraw")(at, 0.3, frame, 4, 4, 6);
+  sketcher<void(bool)>("sketcherKeepDrawablesAtShutdown")(true);
+  SmartPtr<uZ::BaseViewer> viewer = uZ::BaseViewer::getViewerList().back();
+  ASSERT_TRUE(stopSketcher());
+  uZ3d::OglViewer* ogl = static_cast<uZ3d::Base3dViewer*>(viewer.get())->getOglViewer();
+  SmartPtr<uZ3d::Image> image = ogl->renderToImage(false, true, true);
+  ASSERT_TRUE(image);
+  for (std::size_t i = 0; i < std::size_t(image->getWidth()) * image->getHeight(); ++i) {
+    const auto p = image->getImageData()[i];
+    ASSERT_FALSE(p.x == 255 && p.y == 0 && p.z == 255) << "the app's marker is gone";
+  }
+  viewer->close();
+  viewer.reset();  // the scene goes; nothing of the app is left in it to release
+}
+
+// Input delivered on a thread of its own while the view closes on another: the close waits
+// for the listener's call, and the view's impl outlives it.
+TEST_F(ViewThreadsTest, AnInputCallInFlightEndsBeforeTheViewGoes) {
+  YVView3d* view = openView(Shot());
+  ASSERT_NE(view, nullptr);
+  SmartPtr<uZ::BaseViewer> viewer = uZ::BaseViewer::getViewerList().back();
+  struct Blocking : YV_1_1::YVViewEventListener {
+    std::atomic<bool> inside{false}, release{false}, left{false};
+    void onMouseMove(const SmartPtr<YV_1_1::YVMouseEvent>& e) override {
+      inside = true;
+      while (!release) std::this_thread::yield();
+      // The event's view is still whole here.
+      left = e->getView()->getViewType() == YV_1_1::YVView::VIEW_OFFSCREEN_3D;
+    }
+  };
+  SmartPtr<Blocking> listener(new Blocking());
+  view->addEventListener(SmartPtr<YV_1_1::YVEventListener>(listener.get()));
+  std::thread input([&] { viewer->inputMouseMove(0, POINT{3, 4}); });
+  ASSERT_TRUE(waitFor([&] { return listener->inside.load(); }));
+  std::atomic<bool> closed{false};
+  std::thread closing([&] {
+    viewer->closeWindow();  // the host tells the app: the view leaves its viewer
+    closed = true;
+  });
+  // The handler is unregistered first, then the close waits for the call in flight.
+  ASSERT_TRUE(waitFor([&] { return viewer->appHandlerCount() == 0; }));
+  EXPECT_FALSE(closed.load());
+  listener->release = true;
+  input.join();
+  closing.join();
+  EXPECT_TRUE(listener->left.load());
+  EXPECT_TRUE(closed.load());
 }
 
 TEST_F(ViewThreadsTest, OverlappingPointLoadingWaitsRestoreWhatWasBefore) {

@@ -119,6 +119,7 @@ struct State {
   std::array<std::atomic<int>, 11> input{};  // by handler: 8 mouse kinds, wheel, key down, key up
   std::atomic<int> lastWheel{0};
   std::atomic<int> selections{0};
+  bool keepDrawablesAtShutdown = false;
 };
 
 State& state() {
@@ -196,6 +197,12 @@ YV_APP_EXPORT int yvAppStartup(SmartPtr<YVAppHost>& host, HINSTANCE instance) {
 // The drawables leave the view here, in the shutdown: they are released before it returns.
 YV_APP_EXPORT void yvAppShutdown() {
   State& s = state();
+  if (s.keepDrawablesAtShutdown) {
+    // Leaves them to the view (an app that forgets its drawables).
+    s.marker.reset();
+    s.frame.reset();
+    s.badge.reset();
+  }
   removeDrawables();
   if (s.view) s.view->removeEventListener(s.viewListener);
   s.view.reset();
@@ -251,6 +258,8 @@ SKETCHER_API int sketcherLastModelView(int which, float out[16]) {
   return seen->draws;
 }
 
+// An app that does not take its drawables out of the view when it shuts down.
+SKETCHER_API void sketcherKeepDrawablesAtShutdown(bool keep) { state().keepDrawablesAtShutdown = keep; }
 SKETCHER_API void sketcherConsumeInput(bool consume) { state().consume = consume; }
 SKETCHER_API int sketcherInputCount(int handler) { return state().input[std::size_t(handler)]; }
 SKETCHER_API int sketcherLastWheelDelta() { return state().lastWheel; }
