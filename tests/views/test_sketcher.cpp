@@ -13,6 +13,8 @@
 #include "uzlib/allocmain.h"
 #include "yvcamera.h"
 #include "yvobject.h"
+#include "yvscan.h"
+#include "yvworkspace.h"
 #include "yvview3doffscreen.h"
 
 namespace viewstest {
@@ -276,7 +278,21 @@ TEST_F(SketcherTest, CameraReadsBackAtAnyOriginOffsetAndHandlesLeaveNoListeners)
   EXPECT_EQ(view->getRenderStatistics().pointsDrawn, ~std::uint64_t{0});
 }
 
+// A host application that counts the off-screen views it is asked for.
+class CountingHost : public uZ::AppInterface {
+ public:
+  CountingHost() { setAppType(AppTypeHost); }
+  uZ3d::Base3dViewer* createView3dOffscreen(YV_1_1::SVec2d<int> size, SmartPtr<uZ::Object> object,
+                                             SmartPtr<uZ::Object> second, bool flag) override {
+    ++asked;
+    return AppInterface::createView3dOffscreen(size, std::move(object), std::move(second), flag);
+  }
+  int asked = 0;
+};
+
 TEST_F(SketcherTest, OffScreenViewsOfSizesBeyondTheRendererAreRefused) {
+  SmartPtr<CountingHost> host(new CountingHost());
+  models_->addApp(host.get(), /*asMain=*/true);
   SmartPtr<YVWorkspace> workspace = uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Sketcher")))
                                         ->getAppHostImpl()
                                         ->getWorkspace();
@@ -288,12 +304,46 @@ TEST_F(SketcherTest, OffScreenViewsOfSizesBeyondTheRendererAreRefused) {
   const std::size_t before = uZ::BaseViewer::getViewerList().size();
   for (auto [w, h] : {std::pair{0, 100}, {100, 0}, {-5, 100}, {limit + 1, 10}, {10, limit + 1}})
     EXPECT_FALSE(YV_1_1::YVView3dOffScreen::createView(w, h, &root, module)) << w << "x" << h;
+  EXPECT_EQ(host->asked, 0) << "the host is not asked for a size the renderer cannot draw";
   EXPECT_EQ(uZ::BaseViewer::getViewerList().size(), before) << "no viewer was made";
   SmartPtr<YVView> made = YV_1_1::YVView3dOffScreen::createView(64, 48, &root, module);
   ASSERT_TRUE(made);
+  EXPECT_EQ(host->asked, 1);
   EXPECT_EQ(static_cast<YVView3d*>(made.get())->getViewSizeX(), 64u);
   EXPECT_FALSE(YV_1_1::YVView::createView(YV_1_1::YVView::ViewType(2), &root, module));
+  EXPECT_FALSE(YV_1_1::YVView::createView(YV_1_1::YVView::ViewType(4), &root, module));
+  SmartPtr<YVView> big = YV_1_1::YVView::createView(YV_1_1::YVView::VIEW_OFFSCREEN_3D, &root, module);
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->getViewType(), YV_1_1::YVView::VIEW_OFFSCREEN_3D);
+  EXPECT_EQ(static_cast<YVView3d*>(big.get())->getViewSizeX(), 4096u);
+  big->closeView();
+  EXPECT_FALSE(big->getObject(module).isValid()) << "no object once closed";
+  EXPECT_TRUE(static_cast<YVView3d*>(made.get())->getObject(module).isValid());
   module.internalTerm();
+  models_->rmApp(host.get());
+}
+
+TEST_F(SketcherTest, HidingAnObjectHidesItsPointsInTheView) {
+  Shot shot;
+  YVView3d* view = openView(shot);
+  ASSERT_NE(view, nullptr);
+  SmartPtr<YVWorkspace> workspace =
+      uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Sketcher")))->getAppHostImpl()->getWorkspace();
+  SmartPtr<YV_1_1::YVScan> scanHandle = workspace->getScan(0);
+  ASSERT_TRUE(scanHandle);
+  const YVObject& scan = *scanHandle;
+  YVObject root = workspace->getRootObject();
+  std::vector<YV_1_1::Vec4d<unsigned char>> buffer(std::size_t(shot.width) * shot.height);
+  ASSERT_TRUE(view->renderToImage(false, buffer.data(), buffer.size()));  // the scene mirrors the model now
+  EXPECT_TRUE(view->isObjectVisible(scan));
+  view->setObjectVisibility(root, false);  // the root and everything below it
+  EXPECT_FALSE(view->isObjectVisible(scan));
+  ASSERT_TRUE(view->renderToImage(false, buffer.data(), buffer.size()));
+  EXPECT_EQ(view->getRenderStatistics().pointsDrawn, 0u);
+  view->setObjectVisibility(scan, true);
+  ASSERT_TRUE(view->renderToImage(false, buffer.data(), buffer.size()));
+  EXPECT_EQ(view->getRenderStatistics().pointsDrawn, std::uint64_t(board_.points()));
+  EXPECT_FALSE(view->isObjectVisible(YVObject())) << "an object without framework object";
 }
 
 }  // namespace
