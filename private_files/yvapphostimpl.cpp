@@ -7,6 +7,7 @@
 #include "host/eventhandoff.h"
 #include "host/taskmanagereventpropagator.h"
 #include "host/uihandoff.h"
+#include "views/viewwork.h"
 #include "host/yvtaskadapter.h"
 #include "host/yvtaskdispatcher.h"
 #include "platform/mfc.h"
@@ -490,6 +491,10 @@ void YVAppHost::YVAppHostImpl::setStatusText(const String& text) {
 
 int YVAppHost::YVAppHostImpl::eventsInFlight() const { return gate_->inProgress(); }
 
-bool YVAppHost::YVAppHostImpl::waitForEventsInFlight(unsigned milliseconds) const { return gate_->drain(milliseconds); }
+bool YVAppHost::YVAppHostImpl::waitForEventsInFlight(unsigned milliseconds) const {
+  // With the app's own calls, the views' work on worker threads (a removed drawable's scene
+  // object leaving), which may have started in the app's shutdown, after its gate closed.
+  return gate_->drain(milliseconds) && pendingViewWork().drain(milliseconds);
+}
 
 }  // namespace YV_1_1

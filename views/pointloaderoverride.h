@@ -14,7 +14,8 @@ namespace YV_1_1 {
 
 class PointLoaderOverride {
  public:
-  // A scope for the viewer begins / ends (the caller holds the model lock for begin).
+  // A scope for the viewer begins (the caller holds the current context's model lock) or
+  // ends (this takes every model lock first). Model locks come before the override's lock.
   void begin(uZ::BaseViewer* viewer);
   void end(uZ::BaseViewer* viewer);
 

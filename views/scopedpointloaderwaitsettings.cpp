@@ -59,6 +59,10 @@ void PointLoaderOverride::begin(uZ::BaseViewer* viewer) {
 }
 
 void PointLoaderOverride::end(uZ::BaseViewer* viewer) {
+  // The model locks before the override's own, as begin takes them (its caller holds the
+  // model lock): the setting is written back under all of them.
+  uZ::AllocMainAll all;
+  all.acquireLocks();
   std::lock_guard<std::mutex> l(lock_);
   auto it = waitedFor_.find(viewer);
   if (it != waitedFor_.end() && --it->second == 0) waitedFor_.erase(it);
@@ -67,10 +71,7 @@ void PointLoaderOverride::end(uZ::BaseViewer* viewer) {
     return;
   }
   if (settingSaved_) {
-    uZ::AllocMainAll all;
-    all.acquireLocks();
     if (uZ::Attr<double>* setting = loadSetting()) setting->setValue(savedSetting_, nullptr, nullptr);
-    all.releaseLocks();
     settingSaved_ = false;
   }
   restoreAll();
