@@ -164,7 +164,10 @@ bool Image::save(const YV_1_1::String& path) const {
     encoded = encodeJpeg(bytes);
   else if (ext == "bmp")
     encoded = encodeBmp(bytes);
-  return encoded && yvplatform::writeFileReplacing(file, bytes.data(), bytes.size());
+  // Whole or not at all for every reader; not flushed to disk: a rendering can be made again,
+  // and the flush would cost more than the encoding.
+  return encoded && yvplatform::writeFileReplacing(file, bytes.data(), bytes.size(), /*replaceExisting=*/true,
+                                                   /*durable=*/false);
 }
 
 }  // namespace uZ3dv7m5p1i3199t0

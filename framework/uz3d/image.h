@@ -29,9 +29,9 @@ class UZ_API Image : public YV_1_1::BaseNode {
   const Color4d<unsigned char>* getImageData() const noexcept { return pixels_.get(); }
 
   // Writes the image to the path in the format its extension names ("png", "jpg" or
-  // "jpeg", "bmp", in any case), complete or not at all (a temporary file beside it is
-  // renamed into place; an existing file is replaced). False for another extension or
-  // when writing fails.
+  // "jpeg", "bmp", in any case), complete or not at all for readers (a temporary file
+  // beside it is renamed into place, without a flush to disk; an existing file is
+  // replaced). False for another extension or when writing fails.
   virtual bool save(const YV_1_1::String& path) const;
 
   // The encoders alone, for callers that write elsewhere; false when encoding fails.
