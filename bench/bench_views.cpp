@@ -50,7 +50,8 @@ std::unique_ptr<std::uint8_t[]> roomRecords(std::vector<Vertex>& vertices) {
       const double d = 10.0 + 2.0 * std::sin(az * 7.0) * std::cos(el * 5.0);
       const float x = float(d * std::cos(el) * std::cos(az)), y = float(d * std::cos(el) * std::sin(az)),
                   z = float(d * std::sin(el));
-      const unsigned char red = static_cast<unsigned char>(c % 256), green = static_cast<unsigned char>(r % 256), blue = 128;
+      const unsigned char red = static_cast<unsigned char>(c % 256), green = static_cast<unsigned char>(r % 256),
+                          blue = 128;
       uZ::ScanRecord record({x, y, z}, {red, green, blue, 1}, YV_1_1::PackedNormal(0));
       std::memcpy(records.get() + (std::size_t(r) * kColumns + c) * uZ::ScanRecord::Bytes, record.data(),
                   uZ::ScanRecord::Bytes);
@@ -69,8 +70,13 @@ class Baseline {
     display_ = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     eglInitialize(display_, nullptr, nullptr);
     eglBindAPI(EGL_OPENGL_API);
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                 3,
+                                 EGL_CONTEXT_MINOR_VERSION,
+                                 0,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                 EGL_NONE};
     context_ = eglCreateContext(display_, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
     GLuint rb[2];
@@ -207,7 +213,8 @@ void BM_BaselineRender(benchmark::State& state) {
 
 void BM_ApiRenderToImageFilePng(benchmark::State& state) {
   Scene& s = scene();
-  for (auto _ : state) s.view->renderToImageFile(String::fromUTF8(s.folder.string()), L"api", YVView3d::IMAGE_PNG, false);
+  for (auto _ : state)
+    s.view->renderToImageFile(String::fromUTF8(s.folder.string()), L"api", YVView3d::IMAGE_PNG, false);
 }
 
 void BM_BaselineRenderAndPng(benchmark::State& state) {

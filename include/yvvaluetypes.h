@@ -1,9 +1,9 @@
 #pragma once
 // The API's small fixed-size values: vectors, matrices, quaternions, boxes, the packed
 // scan point with its packed normal, and the result filter.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cmath>
 #include <cstring>
 
 #include "platform/export.h"
@@ -115,8 +115,8 @@ struct Quaternion {
     return {r.x, r.y, r.z};
   }
   friend constexpr bool operator==(const Quaternion& a, const Quaternion& b) noexcept {
-    return detail::componentEqual(a.w, b.w) && detail::componentEqual(a.x, b.x) &&
-           detail::componentEqual(a.y, b.y) && detail::componentEqual(a.z, b.z);
+    return detail::componentEqual(a.w, b.w) && detail::componentEqual(a.x, b.x) && detail::componentEqual(a.y, b.y) &&
+           detail::componentEqual(a.z, b.z);
   }
   friend constexpr bool operator!=(const Quaternion& a, const Quaternion& b) noexcept { return !(a == b); }
 };
@@ -228,8 +228,7 @@ struct Mat4d {
       setRotationIdentity();
       return;
     }
-    const Vec3d<T> rows[3] = {q.rotate({T(1), T(0), T(0)}), q.rotate({T(0), T(1), T(0)}),
-                              q.rotate({T(0), T(0), T(1)})};
+    const Vec3d<T> rows[3] = {q.rotate({T(1), T(0), T(0)}), q.rotate({T(0), T(1), T(0)}), q.rotate({T(0), T(0), T(1)})};
     for (unsigned r = 0; r < 3; ++r) {
       m[4 * r] = rows[r].x;
       m[4 * r + 1] = rows[r].y;

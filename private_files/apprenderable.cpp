@@ -67,8 +67,7 @@ int _3AppRenderable::draw3d(uZ3d::Draw3dInfo& info) {
     pushed_ = true;
     containAppCall(kWho, [&] { r->draw(); });
   } else if (cls == YVSceneNode3D::Class()) {
-    const Mat4d<float> p =
-        uZ3d::multiply(uZ3d::toFloat(static_cast<YVSceneNode3D*>(r.get())->getTransformation()), m);
+    const Mat4d<float> p = uZ3d::multiply(uZ3d::toFloat(static_cast<YVSceneNode3D*>(r.get())->getTransformation()), m);
     stack.push(p);
     renderer->loadMatrix(p);
     pushed_ = true;

@@ -20,7 +20,8 @@ YVCamera::YVCameraImpl::YVCameraImpl(YVView3d& view, uZ3d::_3Root& root, CameraM
   view.addEventListener(SmartPtr<YVEventListener>(this));
 }
 
-YVCamera::YVCameraImpl::YVCameraImpl(const YVCameraImpl& other) : YVViewEventListener(), mode_(other.getCameraMode()) {
+YVCamera::YVCameraImpl::YVCameraImpl(const YVCameraImpl& other)
+    : YVViewEventListener(other), mode_(other.getCameraMode()) {
   Held h = other.held();
   view_ = std::move(h.view);
   root_ = std::move(h.root);

@@ -10,6 +10,7 @@
 #include "platform/mfc.h"
 #include "private_files/yvattrcontainerimpl.h"
 #include "private_files/yvcameraimpl.h"
+#include "scopedpointloaderwaitsettings.h"
 #include "uz3d/picking.h"
 #include "uz3d/pointload.h"
 #include "uzlib/allocmain.h"
@@ -20,7 +21,6 @@
 #include "views/viewwork.h"
 #include "yvbase/filesystem.h"
 #include "yvobject.h"
-#include "scopedpointloaderwaitsettings.h"
 
 namespace YV_1_1 {
 namespace {
@@ -32,7 +32,8 @@ SmartPtr<uZ::ModelContext> currentContext() { return theModels()->context(uZ::Mo
 // The framework object of an API object, or null.
 SmartPtr<uZ::Object> objectOf(const YVObject& object) {
   const YVAttrContainer::YVAttrContainerImpl* impl = object.getAttrContainerImpl();
-  if (impl == nullptr || !impl->getContainer() || !impl->getContainer()->getClassType()->isDerivedFrom(uZ::Object::Class()))
+  if (impl == nullptr || !impl->getContainer() ||
+      !impl->getContainer()->getClassType()->isDerivedFrom(uZ::Object::Class()))
     return {};
   return SmartPtr<uZ::Object>(static_cast<uZ::Object*>(impl->getContainer().get()));
 }
@@ -46,12 +47,9 @@ bool isPlainName(const String& name) {
 
 const wchar_t* extensionOf(YVView3d::ImageType type) {
   switch (type) {
-    case YVView3d::IMAGE_JPG:
-      return uZ::Models::defJPGExtension;
-    case YVView3d::IMAGE_BMP:
-      return uZ::Models::defBMPExtension;
-    case YVView3d::IMAGE_PNG:
-      return uZ::Models::defPNGExtension;
+    case YVView3d::IMAGE_JPG: return uZ::Models::defJPGExtension;
+    case YVView3d::IMAGE_BMP: return uZ::Models::defBMPExtension;
+    case YVView3d::IMAGE_PNG: return uZ::Models::defPNGExtension;
   }
   return nullptr;
 }
@@ -62,7 +60,9 @@ const wchar_t* extensionOf(YVView3d::ImageType type) {
 class RemoveObjectFunctor : public uZ::GenericFunctor {
  public:
   RemoveObjectFunctor(SmartPtr<_3AppRenderable> wrapper, SmartPtr<uZ3d::OglViewer> viewer)
-      : GenericFunctor(false), wrapper_(std::move(wrapper)), viewer_(std::move(viewer)),
+      : GenericFunctor(false),
+        wrapper_(std::move(wrapper)),
+        viewer_(std::move(viewer)),
         pass_(pendingViewWork().enterDetached()) {}
   ~RemoveObjectFunctor() override { wrapper_.reset(); }
 

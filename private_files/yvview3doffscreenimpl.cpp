@@ -21,7 +21,7 @@ YVView3dOffScreen::YVView3dOffScreenImpl::~YVView3dOffScreenImpl() = default;
 void YVView3dOffScreen::YVView3dOffScreenImpl::init(YVView3dOffScreen* view) { YVView3dImpl::init(view); }
 
 SmartPtr<YVView> YVView3dOffScreen::YVView3dOffScreenImpl::createView(int width, int height, YVObject* object,
-                                                                     const Module& module) {
+                                                                      const Module& module) {
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
   uZ::AppInterface* app = theMainApp();
   if (app == nullptr || app->getAppType() != uZ::AppInterface::AppTypeHost) return {};

@@ -4,6 +4,7 @@
 
 #include "apps/apppackage_1_1.h"
 #include "core/module_globals.h"
+#include "platform/mfc.h"
 #include "private_files/yvapphostimpl.h"
 #include "private_files/yvattrcontainerimpl.h"
 #include "uz3d/base3dviewer.h"
@@ -11,7 +12,6 @@
 #include "uzlib/models.h"
 #include "uzlib/object.h"
 #include "uzlib/pointset.h"
-#include "platform/mfc.h"
 #include "views/vieweventhandlerpropagator.h"
 #include "yvkeyevent.h"
 #include "yvmouseevent.h"
@@ -56,8 +56,7 @@ SmartPtr<YVView> YVView::YVViewImpl::createView(ViewType type, YVObject* object,
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
   uZ::AppInterface* app = hostApplication();
   if (app == nullptr || !theModels()->context(uZ::Models::CurrentContext)) return {};
-  if (object == nullptr || object->getAttrContainerImpl() == nullptr ||
-      !object->getAttrContainerImpl()->getContainer())
+  if (object == nullptr || object->getAttrContainerImpl() == nullptr || !object->getAttrContainerImpl()->getContainer())
     return {};
   SmartPtr<uZ::Object> target = frameworkObject(object);
   uZ::BaseViewer* viewer = nullptr;
@@ -71,11 +70,8 @@ SmartPtr<YVView> YVView::YVViewImpl::createView(ViewType type, YVObject* object,
       if (target->getClassType()->isDerivedFrom(uZ::PtSetFolder::Class()))
         viewer = app->createCorrespondenceView(target, true, true);
       break;
-    case VIEW_OFFSCREEN_3D:
-      viewer = app->createView3dOffscreen({4096, 4096}, target, {}, false);
-      break;
-    default:
-      return {};
+    case VIEW_OFFSCREEN_3D: viewer = app->createView3dOffscreen({4096, 4096}, target, {}, false); break;
+    default: return {};
   }
   return registeredView(viewer, module);
 }
@@ -94,7 +90,7 @@ YVObject YVView::YVViewImpl::getObject(const Module& module) {
   // A viewer of the whole model shows its root.
   if (!shown) shown = SmartPtr<uZ::Object>(context->root().get());
   return YVObject(YVAttrContainer::YVAttrContainerImpl(SmartPtr<uZ::AttrContainer>(shown.get()),
-                                                     SmartPtr<YVWorkspace::YVWorkspaceImpl>(entry.impl)));
+                                                       SmartPtr<YVWorkspace::YVWorkspaceImpl>(entry.impl)));
 }
 
 void YVView::YVViewImpl::closeView() {

@@ -95,11 +95,11 @@ void PointLoaderOverride::apply() {
 }
 
 void PointLoaderOverride::restoreAll() {
-  forEachStandard3dViewer([&](const SmartPtr<uZ::BaseWindowKeepAliveKey>& key, uZ::BaseViewer&,
-                              uZ3d::OglViewerPointLoadContext& context) {
-    auto saved = saved_.find(key);
-    if (saved != saved_.end()) context.setRelevantDataBases(saved->second);
-  });
+  forEachStandard3dViewer(
+      [&](const SmartPtr<uZ::BaseWindowKeepAliveKey>& key, uZ::BaseViewer&, uZ3d::OglViewerPointLoadContext& context) {
+        auto saved = saved_.find(key);
+        if (saved != saved_.end()) context.setRelevantDataBases(saved->second);
+      });
   saved_.clear();
 }
 

@@ -13,8 +13,8 @@ Base3dViewer::Base3dViewer(uZv7m5p1i3199t0::BaseWindowDef::ViewerType type,
 
 Base3dViewer::~Base3dViewer() = default;
 
-SmartPtr<Base3dViewer> Base3dViewer::create(uZv7m5p1i3199t0::BaseWindowDef::ViewerRole role, bool offScreen,
-                                            int width, int height, SmartPtr<uZv7m5p1i3199t0::ModelContext> context,
+SmartPtr<Base3dViewer> Base3dViewer::create(uZv7m5p1i3199t0::BaseWindowDef::ViewerRole role, bool offScreen, int width,
+                                            int height, SmartPtr<uZv7m5p1i3199t0::ModelContext> context,
                                             SmartPtr<uZv7m5p1i3199t0::Object> object) {
   SmartPtr<OglViewer> ogl(new OglViewer(width, height, std::move(context), object));
   if (!ogl->isValid()) return {};

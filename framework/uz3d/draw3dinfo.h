@@ -70,7 +70,9 @@ class UZ_API Draw3dInfo {
   void addPointsDrawn(std::uint64_t n) noexcept { pointsDrawn_.fetch_add(n, std::memory_order_relaxed); }
   void setPointsDrawn(std::uint64_t n) noexcept { pointsDrawn_.store(n, std::memory_order_relaxed); }
   // The viewer that draws the pass.
-  class OglViewer* getViewer() const noexcept { return viewer_; }
+  class OglViewer* getViewer() const noexcept {
+    return viewer_;
+  }
   void setViewer(class OglViewer* viewer) noexcept { viewer_ = viewer; }
 
  private:

@@ -437,7 +437,8 @@ bool OglViewer::readDepthPoint(POINT point, int radius, Vec3d<double>* global) {
     }
   }
   if (best < 0) return false;
-  const double wx = x0 + best % w + 0.5, wy = y0 + best / w + 0.5;
+  const int column = x0 + best % w, row = y0 + best / w;  // the sample's pixel
+  const double wx = column + 0.5, wy = row + 0.5;
   const Mat4d<double> toEye = invert(pass.projection);
   const double ndc[4] = {2.0 * wx / width_ - 1.0, 2.0 * wy / height_ - 1.0, 2.0 * depth[best] - 1.0, 1.0};
   double eye[4] = {0, 0, 0, 0};

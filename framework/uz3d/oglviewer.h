@@ -129,9 +129,9 @@ class UZ_API OglViewer : public YV_1_1::BaseNode {
   SmartPtr<_3Object> external_;
   SmartPtr<OglViewerPointLoadContext> loadContext_;
   mutable std::recursive_mutex sceneLock_;
-  SmartPtr<YV_1_1::BaseNode> thread_;  // the drawing thread's queue
-  std::unique_ptr<GlContext> gl_;      // drawing thread only
-  std::unique_ptr<ScanBuffers> scans_;  // drawing thread only (under the scene lock)
+  SmartPtr<YV_1_1::BaseNode> thread_;                                 // the drawing thread's queue
+  std::unique_ptr<GlContext> gl_;                                     // drawing thread only
+  std::unique_ptr<ScanBuffers> scans_;                                // drawing thread only (under the scene lock)
   std::map<const _3Object*, std::unique_ptr<ScanState>> scanStates_;  // under the scene lock
   Draw3dInfo lastInfo_;
   std::atomic<std::uint64_t> pointsDrawn_{0};

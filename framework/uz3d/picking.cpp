@@ -26,9 +26,8 @@ bool nearestIn(const ScanPickIndex& index, const Vec3d<double>& q, double radius
   for (int dx = -span; dx <= span; ++dx)
     for (int dy = -span; dy <= span; ++dy)
       for (int dz = -span; dz <= span; ++dz) {
-        const std::uint64_t cell =
-            ScanPickIndex::cellOf(q.x + dx * ScanPickIndex::CellSize, q.y + dy * ScanPickIndex::CellSize,
-                                  q.z + dz * ScanPickIndex::CellSize);
+        const std::uint64_t cell = ScanPickIndex::cellOf(
+            q.x + dx * ScanPickIndex::CellSize, q.y + dy * ScanPickIndex::CellSize, q.z + dz * ScanPickIndex::CellSize);
         auto it = std::lower_bound(entries.begin(), entries.end(), cell,
                                    [](const ScanPickIndex::Entry& e, std::uint64_t c) { return e.cell < c; });
         for (; it != entries.end() && it->cell == cell; ++it) {

@@ -4,11 +4,11 @@
 
 #include "attributes/attr.h"
 #include "platform/sync.h"
-#include "uzlib/restrictionmanager.h"
-#include "uzlib/delayedoperations.h"
 #include "uz3d/base3dviewer.h"
+#include "uzlib/delayedoperations.h"
 #include "uzlib/models.h"
 #include "uzlib/object.h"
+#include "uzlib/restrictionmanager.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
@@ -41,7 +41,6 @@ UZ_IMPLEMENT_CLASS(AppInterface, L"AppInterface", AttrContainer, frameworkModule
 
 AppInterface::AppInterface(CreateType type, const AttrContainer* source)
     : AttrContainer(type, source), settings_(new Settings()) {
-
   declareAttributeAt(CommandsChangedToken, L"commandsChanged", new Attr<int>(CreateNew, nullptr));
   declareAttributeAt(ClippingToken, L"clipping", new Attr<bool>(CreateNew, nullptr));
 }

@@ -29,7 +29,6 @@ std::vector<SmartPtr<ViewerListListener>> listenersOf(ViewerList& list) {
 
 }  // namespace
 
-
 UZ_IMPLEMENT_CLASS(EventHandler, L"EventHandler", BaseNode, frameworkModule())
 
 EventHandler::~EventHandler() = default;
@@ -224,8 +223,8 @@ std::vector<SmartPtr<BaseViewer>> BaseViewer::getViewerList() {
 }
 
 std::vector<SmartPtr<BaseViewer>> BaseViewer::getViewerList(const SmartPtr<Object>& object,
-                                                           BaseWindowDef::ViewerType type,
-                                                           BaseWindowDef::ViewerRole role) {
+                                                            BaseWindowDef::ViewerType type,
+                                                            BaseWindowDef::ViewerRole role) {
   std::vector<SmartPtr<BaseViewer>> matching;
   for (SmartPtr<BaseViewer>& v : getViewerList()) {
     if (v->getViewerType() != type || v->getViewerRole() != role) continue;

@@ -138,7 +138,7 @@ class UZ_API BaseViewer : public BaseNode {
   static std::vector<SmartPtr<BaseViewer>> getViewerList();
   // The open viewers of a type and role (and showing the object, when one is given).
   static std::vector<SmartPtr<BaseViewer>> getViewerList(const SmartPtr<Object>& object, BaseWindowDef::ViewerType type,
-                                                        BaseWindowDef::ViewerRole role);
+                                                         BaseWindowDef::ViewerRole role);
   static SmartPtr<BaseViewer> getActiveLeadViewer();
   static SmartPtr<BaseViewer> getActiveViewer() { return getActiveLeadViewer(); }
 

@@ -100,7 +100,7 @@ RootObject* Object::findRoot() const {
   const Object* top = this;
   while (top->parent_ != nullptr) top = top->parent_;
   return top->getClassType()->isDerivedFrom(RootObject::Class()) ? static_cast<RootObject*>(const_cast<Object*>(top))
-                                                                  : nullptr;
+                                                                 : nullptr;
 }
 
 bool Object::rmChild(Object* child) {

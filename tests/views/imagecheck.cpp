@@ -51,8 +51,8 @@ bool decodeJpeg(const std::string& path, Picture& out) {
   return header;
 }
 
-bool decodeWithPython(const std::string& path, const std::vector<std::pair<int, int>>& pixels, int& width,
-                      int& height, std::vector<Rgb>& colours) {
+bool decodeWithPython(const std::string& path, const std::vector<std::pair<int, int>>& pixels, int& width, int& height,
+                      std::vector<Rgb>& colours) {
   const char* python = std::getenv("YV_PYTHON");
   std::string command = std::string(python ? python : "python3") + " '" + yvtest::sourceDir() +
                         "/tests/views/decode_image.py' '" + path + "'";

@@ -25,8 +25,8 @@ struct Picture {
 bool decodePng(const std::string& path, Picture& out);
 bool decodeJpeg(const std::string& path, Picture& out);
 // The Python reader: width and height, then the pixels asked for (PNG or BMP).
-bool decodeWithPython(const std::string& path, const std::vector<std::pair<int, int>>& pixels, int& width,
-                      int& height, std::vector<Rgb>& colours);
+bool decodeWithPython(const std::string& path, const std::vector<std::pair<int, int>>& pixels, int& width, int& height,
+                      std::vector<Rgb>& colours);
 
 bool near(const Rgb& a, const Rgb& b, int tolerance);
 // Whether a pixel within `radius` of (x, y) has the colour (within tolerance per channel).

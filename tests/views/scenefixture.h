@@ -17,11 +17,11 @@ struct Marker {
 };
 
 struct Board {
-  std::vector<Marker> markers = {{-2.0, 1.0, {255, 0, 0}}, {2.0, 1.0, {0, 255, 0}}, {-2.0, -1.0, {0, 0, 255}},
-                                 {1.5, -1.0, {255, 255, 0}}};
-  double distance = 10.0;  // the board's y in scan coordinates
-  double half = 0.25;      // half the side of a marker
-  int side = 26;           // points along a marker's side
+  std::vector<Marker> markers = {
+      {-2.0, 1.0, {255, 0, 0}}, {2.0, 1.0, {0, 255, 0}}, {-2.0, -1.0, {0, 0, 255}}, {1.5, -1.0, {255, 255, 0}}};
+  double distance = 10.0;         // the board's y in scan coordinates
+  double half = 0.25;             // half the side of a marker
+  int side = 26;                  // points along a marker's side
   double tx = 0, ty = 0, tz = 0;  // the scan's translation to global coordinates
 
   double step() const { return 2.0 * half / (side - 1); }

@@ -1,9 +1,8 @@
 // The scene node's rotation arithmetic against OpenGL's own glRotated, the value rules of
 // the drawables, and the wrapper of app content driven directly in a pass: the matrix it
 // loads for an empty and a non-empty stack, and its stack pairing.
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -67,7 +66,7 @@ TEST_F(SceneMathTest, RotationsEqualOpenGlsOwn) {
   struct Case {
     double x, y, z, degrees;
   };
-  const Case cases[] = {{0, 0, 1, 90},    {1, 0, 0, 30},     {0, 1, 0, -45},  {1, 1, 1, 120},
+  const Case cases[] = {{0, 0, 1, 90},     {1, 0, 0, 30},         {0, 1, 0, -45}, {1, 1, 1, 120},
                         {-2, 0.5, 3, 200}, {0.3, -0.7, 0.1, 179}, {0, 0, 5, 360}, {1, 2, 3, 0.001}};
   ASSERT_TRUE(viewer_->runOnDrawingThread([&] {
     for (const Case& c : cases) {
@@ -142,8 +141,8 @@ TEST_F(SceneMathTest, WrapperLoadsRootTimesStackTopAndPairsItsPush) {
   ASSERT_TRUE(viewer_->runOnDrawingThread([&] {
     uZ3d::AllocScene scene(viewer_.get(), uZ3d::AllocScene::writeContext, false);
     SmartPtr<_3AppRenderable> wrappers[] = {SmartPtr<_3AppRenderable>(new _3AppRenderable(plain.get(), nullptr)),
-                                           SmartPtr<_3AppRenderable>(new _3AppRenderable(node.get(), nullptr)),
-                                           SmartPtr<_3AppRenderable>(new _3AppRenderable(foreign.get(), nullptr))};
+                                            SmartPtr<_3AppRenderable>(new _3AppRenderable(node.get(), nullptr)),
+                                            SmartPtr<_3AppRenderable>(new _3AppRenderable(foreign.get(), nullptr))};
     for (const auto& w : wrappers) viewer_->inqBaseExternalFolder()->addChild(SmartPtr<uZ::Object>(w.get()));
     Mat4d<float> top(1);
     top.m[13] = 5;

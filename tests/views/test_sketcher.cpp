@@ -14,8 +14,8 @@
 #include "yvcamera.h"
 #include "yvobject.h"
 #include "yvscan.h"
-#include "yvworkspace.h"
 #include "yvview3doffscreen.h"
+#include "yvworkspace.h"
 
 namespace viewstest {
 namespace {
@@ -216,10 +216,10 @@ TEST_F(SketcherTest, InputReachesTheAppAndItsAnswerGoesBackToTheViewer) {
   };
   const POINT p{5, 6};
   const std::vector<Case> cases = {
-      {0, [&] { return target->inputLButtonDown(1, p); }},    {1, [&] { return target->inputLButtonUp(1, p); }},
-      {2, [&] { return target->inputLButtonDblClk(1, p); }},  {3, [&] { return target->inputRButtonDown(2, p); }},
-      {4, [&] { return target->inputRButtonUp(2, p); }},      {5, [&] { return target->inputMButtonDown(16, p); }},
-      {6, [&] { return target->inputMButtonUp(16, p); }},     {7, [&] { return target->inputMouseMove(0, p); }},
+      {0, [&] { return target->inputLButtonDown(1, p); }},      {1, [&] { return target->inputLButtonUp(1, p); }},
+      {2, [&] { return target->inputLButtonDblClk(1, p); }},    {3, [&] { return target->inputRButtonDown(2, p); }},
+      {4, [&] { return target->inputRButtonUp(2, p); }},        {5, [&] { return target->inputMButtonDown(16, p); }},
+      {6, [&] { return target->inputMButtonUp(16, p); }},       {7, [&] { return target->inputMouseMove(0, p); }},
       {8, [&] { return target->inputMouseWheel(0, -120, p); }}, {9, [&] { return target->inputKeyDown(65, 1, 0); }},
       {10, [&] { return target->inputKeyUp(65, 1, 0); }},
   };
@@ -245,9 +245,10 @@ TEST_F(SketcherTest, InputReachesTheAppAndItsAnswerGoesBackToTheViewer) {
 TEST_F(SketcherTest, CameraReadsBackAtAnyOriginOffsetAndHandlesLeaveNoListeners) {
   YVView3d* view = openView(Shot());
   ASSERT_NE(view, nullptr);
-  auto* impl = static_cast<YVView3d::YVView3dImpl*>(
-      uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Sketcher")))->getAppHostImpl()->findView(
-          uZ::BaseViewer::getViewerList().back().get()).impl);
+  auto* impl = static_cast<YVView3d::YVView3dImpl*>(uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Sketcher")))
+                                                        ->getAppHostImpl()
+                                                        ->findView(uZ::BaseViewer::getViewerList().back().get())
+                                                        .impl);
   ASSERT_NE(impl, nullptr);
   const std::size_t listeners = impl->listenerCount();
   for (int i = 0; i < 50; ++i) EXPECT_TRUE(view->getCamera());
@@ -283,7 +284,7 @@ class CountingHost : public uZ::AppInterface {
  public:
   CountingHost() { setAppType(AppTypeHost); }
   uZ3d::Base3dViewer* createView3dOffscreen(YV_1_1::SVec2d<int> size, SmartPtr<uZ::Object> object,
-                                             SmartPtr<uZ::Object> second, bool flag) override {
+                                            SmartPtr<uZ::Object> second, bool flag) override {
     ++asked;
     return AppInterface::createView3dOffscreen(size, std::move(object), std::move(second), flag);
   }
@@ -293,9 +294,8 @@ class CountingHost : public uZ::AppInterface {
 TEST_F(SketcherTest, OffScreenViewsOfSizesBeyondTheRendererAreRefused) {
   SmartPtr<CountingHost> host(new CountingHost());
   models_->addApp(host.get(), /*asMain=*/true);
-  SmartPtr<YVWorkspace> workspace = uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Sketcher")))
-                                        ->getAppHostImpl()
-                                        ->getWorkspace();
+  SmartPtr<YVWorkspace> workspace =
+      uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Sketcher")))->getAppHostImpl()->getWorkspace();
   ASSERT_TRUE(workspace);
   YVObject root = workspace->getRootObject();
   Module module;

@@ -38,8 +38,10 @@ TEST_F(ViewThreadsTest, RenderAndPickWhileViewsAndDrawablesComeAndGoThenTheAppUn
     workers.emplace_back([&, t] {
       std::vector<YV_1_1::Vec4d<unsigned char>> buffer(std::size_t(shot.width) * shot.height);
       while (!stop) {
-        if (t == 0) held->renderToImage(false, buffer.data(), buffer.size());
-        else held->pickScanPoint(POINT{32, 24});
+        if (t == 0)
+          held->renderToImage(false, buffer.data(), buffer.size());
+        else
+          held->pickScanPoint(POINT{32, 24});
         ++frames;
       }
     });
@@ -47,12 +49,14 @@ TEST_F(ViewThreadsTest, RenderAndPickWhileViewsAndDrawablesComeAndGoThenTheAppUn
   Module module;
   ASSERT_TRUE(module.internalInit(sketcherModule_));
   YVObject root = uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Sketcher")))
-                      ->getAppHostImpl()->getWorkspace()->getRootObject();
+                      ->getAppHostImpl()
+                      ->getWorkspace()
+                      ->getRootObject();
   for (int round = 0; round < 6; ++round) {
     SmartPtr<YVView> other = YV_1_1::YVView3dOffScreen::createView(32, 24, &root, module);
     ASSERT_TRUE(other) << round;
-    static_cast<YVView3d*>(other.get())->renderToImageFile(String::fromUTF8(scratch_), L"other",
-                                                           YVView3d::IMAGE_BMP, false);
+    static_cast<YVView3d*>(other.get())
+        ->renderToImageFile(String::fromUTF8(scratch_), L"other", YVView3d::IMAGE_BMP, false);
     remove();
     draw(at, 0.3, frame, 4, 4, 6);
     other->closeView();
@@ -133,7 +137,9 @@ TEST_F(ViewThreadsTest, OverlappingPointLoadingWaitsRestoreWhatWasBefore) {
     ASSERT_TRUE(viewers.back());
     viewers.back()->open();
   }
-  auto relevant = [&](int i) { return viewers[std::size_t(i)]->getOglViewer()->getPointLoadContext()->getRelevantDataBases(); };
+  auto relevant = [&](int i) {
+    return viewers[std::size_t(i)]->getOglViewer()->getPointLoadContext()->getRelevantDataBases();
+  };
   auto* setting = static_cast<uZ::Attr<double>*>(
       hostApp_->getField(uZ::AppInterface::SettingsField)->getAttribute(uZ::AppInterface::PointLoadPauseToken));
   const double before = setting->valueHolder()->value;

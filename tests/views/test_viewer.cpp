@@ -115,9 +115,8 @@ TEST_F(ViewerTest, ImageFilesDecodeAtTheViewSizeWithTheirColours) {
     EXPECT_EQ(width, shot.width);
     EXPECT_EQ(height, shot.height);
     for (std::size_t i = 0; i < centres.size(); ++i)
-      EXPECT_TRUE(near(colours[i], board_.markers[i].colour, 12) || colourNear(fromPng, centres[i].first,
-                                                                                centres[i].second,
-                                                                                board_.markers[i].colour, 0))
+      EXPECT_TRUE(near(colours[i], board_.markers[i].colour, 12) ||
+                  colourNear(fromPng, centres[i].first, centres[i].second, board_.markers[i].colour, 0))
           << file << " " << i;
   }
 }
