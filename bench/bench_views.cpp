@@ -192,9 +192,11 @@ struct Scene {
   std::filesystem::path folder;
 };
 
+// Made on first use, outside the timed loops; main deletes it (its folder with it).
+Scene* theScene = nullptr;
 Scene& scene() {
-  static Scene* s = new Scene();
-  return *s;
+  if (theScene == nullptr) theScene = new Scene();
+  return *theScene;
 }
 
 void BM_ApiRenderToImage(benchmark::State& state) {
@@ -237,4 +239,11 @@ BENCHMARK(BM_BaselineRender)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ApiRenderToImageFilePng)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BaselineRenderAndPng)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ApiPick)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete theScene;
+  return 0;
+}
