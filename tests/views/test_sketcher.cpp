@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "private_files/yvattrcontainerimpl.h"
 #include "private_files/yvview3dimpl.h"
 #include "sketchfixture.h"
 #include "uz3d/glcontext.h"
@@ -321,6 +322,67 @@ TEST_F(SketcherTest, OffScreenViewsOfSizesBeyondTheRendererAreRefused) {
   EXPECT_TRUE(static_cast<YVView3d*>(made.get())->getObject(module).isValid());
   module.internalTerm();
   models_->rmApp(host.get());
+}
+
+// Views of types 0 and 1 through YVView::createView: the object decides what opens.
+TEST_F(SketcherTest, ViewsOfAnObjectOrAFolderOpenByType) {
+  SmartPtr<YVWorkspace> workspace =
+      uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Sketcher")))->getAppHostImpl()->getWorkspace();
+  YVObject root = workspace->getRootObject();
+  SmartPtr<YVWorkspace::YVWorkspaceImpl> workspaceImpl = root.getAttrContainerImpl()->getWorkspaceImpl();
+  SmartPtr<uZ::Object> picture(new uZ::Picture());
+  uZ::Object* folder = nullptr;
+  {
+    uZ::AllocMain lock(true, context_);
+    context_->root()->addChild(picture);
+    for (std::size_t i = 0; i < context_->root()->getNumChildren(); ++i)
+      if (context_->root()->getChild(i)->getClassType()->isDerivedFrom(uZ::PtSetFolder::Class()))
+        folder = context_->root()->getChild(i);
+  }
+  ASSERT_NE(folder, nullptr);
+  auto wrap = [&](uZ::Object* o) {
+    return YVObject(YVAttrContainer::YVAttrContainerImpl(SmartPtr<uZ::AttrContainer>(o), workspaceImpl));
+  };
+  YVObject pictureObject = wrap(picture.get()), folderObject = wrap(folder);
+  Module module;
+  ASSERT_TRUE(module.internalInit(sketcherModule_));
+  using View = YV_1_1::YVView;
+  EXPECT_FALSE(View::createView(View::VIEW_3D, &pictureObject, module)) << "3D views show no pictures";
+  EXPECT_FALSE(View::createView(View::VIEW_3D, nullptr, module));
+  EXPECT_FALSE(View::createView(View::VIEW_CORRESPONDENCE_3D, &root, module)) << "not a point-set folder";
+  SmartPtr<YVView> view3d = View::createView(View::VIEW_3D, &root, module);
+  ASSERT_TRUE(view3d);
+  EXPECT_EQ(view3d->getViewType(), View::VIEW_3D);
+  EXPECT_EQ(static_cast<YVView3d*>(view3d.get())->getViewSizeX(), unsigned(uZ::AppInterface::DefaultViewWidth));
+  SmartPtr<YVView> correspondence = View::createView(View::VIEW_CORRESPONDENCE_3D, &folderObject, module);
+  ASSERT_TRUE(correspondence);
+  EXPECT_EQ(correspondence->getViewType(), View::VIEW_CORRESPONDENCE_3D);
+  EXPECT_EQ(correspondence->getObject(module).getAttrContainerImpl()->getContainer().get(), folder);
+  module.internalTerm();
+}
+
+TEST_F(SketcherTest, DrawablesAreAddedOnceAndEachRemovalIsLogged) {
+  YVView3d* view = openView(Shot());
+  ASSERT_NE(view, nullptr);
+  auto* impl = static_cast<YVView3d::YVView3dImpl*>(uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Sketcher")))
+                                                        ->getAppHostImpl()
+                                                        ->findView(uZ::BaseViewer::getViewerList().back().get())
+                                                        .impl);
+  draw();
+  EXPECT_EQ(impl->renderableCount(), 3u);
+  log_.take();
+  sketcher<void()>("sketcherRemoveDrawables")();
+  EXPECT_EQ(impl->renderableCount(), 0u);
+  const auto lines = logLines("Spawning Functor ");
+  ASSERT_EQ(lines.size(), 3u);
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.level, uZ::Models::kLogLevelInfo);
+    EXPECT_EQ(line.sourceFile, "yvview3dimpl");
+    EXPECT_EQ(line.line, 230);
+    EXPECT_EQ(line.text.stringUTF8().substr(line.text.stringUTF8().size() - 15), " to new thread.");
+  }
+  sketcher<void()>("sketcherRemoveDrawables")();  // nothing left: no more lines
+  EXPECT_EQ(logLines("Spawning Functor ").size(), 3u);
 }
 
 TEST_F(SketcherTest, HidingAnObjectHidesItsPointsInTheView) {
