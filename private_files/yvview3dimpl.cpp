@@ -1,5 +1,6 @@
 #include "private_files/yvview3dimpl.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -61,10 +62,13 @@ class RemoveObjectFunctor : public uZ::GenericFunctor {
  public:
   RemoveObjectFunctor(SmartPtr<_3AppRenderable> wrapper, SmartPtr<uZ3d::OglViewer> viewer)
       : GenericFunctor(false),
+        pass_(pendingViewWork().enterDetached()),
         wrapper_(std::move(wrapper)),
-        viewer_(std::move(viewer)),
-        pass_(pendingViewWork().enterDetached()) {}
-  ~RemoveObjectFunctor() override { wrapper_.reset(); }
+        viewer_(std::move(viewer)) {}
+  ~RemoveObjectFunctor() override {
+    wrapper_.reset();
+    viewer_.reset();
+  }  // the pass goes last
 
   void call() override {
     // The scene lock first (the drawing thread's order), then the model lock.
@@ -74,9 +78,9 @@ class RemoveObjectFunctor : public uZ::GenericFunctor {
   }
 
  private:
+  yvplatform::CallGate::Pass pass_;  // first: released after everything else
   SmartPtr<_3AppRenderable> wrapper_;
   SmartPtr<uZ3d::OglViewer> viewer_;
-  yvplatform::CallGate::Pass pass_;
 };
 
 }  // namespace
@@ -103,8 +107,30 @@ void YVView3d::YVView3dImpl::invalidateView() {
   // The app's drawables leave the scene while the view still reaches it: a viewer that
   // stays open after the view (or the app) went must not keep the app's objects, whose
   // code goes with the app's library.
-  removeAllRenderables();
+  releaseDrawables();
   YVViewImpl::invalidateView();
+}
+
+void YVView3d::YVView3dImpl::releaseDrawables() {
+  const Live l = live();
+  std::vector<SmartPtr<_3AppRenderable>> wrappers;
+  {
+    std::lock_guard<std::mutex> held(wrappersLock_);
+    wrappers = std::exchange(wrappers_, {});
+  }
+  if (l.ogl == nullptr || wrappers.empty()) return;
+  std::vector<SmartPtr<YVRenderable3D>> drawables;
+  {
+    uZ3d::AllocScene scene(l.ogl, uZ3d::AllocScene::writeContext, false);
+    uZ::AllocMain lock(true, currentContext());
+    for (const auto& wrapper : wrappers) {
+      drawables.push_back(wrapper->takeRenderable());
+      uZ::Object* folder = wrapper->getParent();
+      wrapper->remove(nullptr);
+      if (folder != nullptr && folder->getNumChildren() == 0) folder->remove(nullptr);
+    }
+  }
+  drawables.clear();  // the app's destructors, outside the locks
 }
 
 YVView3d::YVView3dImpl::Live YVView3d::YVView3dImpl::live() const {
@@ -291,7 +317,10 @@ void YVView3d::YVView3dImpl::addRenderable(SmartPtr<YVRenderable3D> renderable) 
     uZ::AllocMain lock(true, currentContext());
     attached = folder_->addChild(wrapper.get(), 48);
   }
-  if (attached) renderables_[renderable.get()] = wrapper;
+  if (!attached) return;
+  renderables_[renderable.get()] = wrapper;
+  std::lock_guard<std::mutex> held(wrappersLock_);
+  wrappers_.push_back(wrapper);
 }
 
 void YVView3d::YVView3dImpl::removeRenderable(SmartPtr<YVRenderable3D> renderable) {
@@ -303,6 +332,10 @@ void YVView3d::YVView3dImpl::removeRenderable(SmartPtr<YVRenderable3D> renderabl
   SmartPtr<_3AppRenderable> wrapper = it->second;
   renderables_.erase(it);
   renderable.reset();
+  {
+    std::lock_guard<std::mutex> held(wrappersLock_);
+    wrappers_.erase(std::remove(wrappers_.begin(), wrappers_.end(), wrapper), wrappers_.end());
+  }
   // The drawable leaves the scene's passes under the scene lock (no pass holds it then)
   // and is released here, on the caller's thread, before the call returns: the app may
   // unload right after.

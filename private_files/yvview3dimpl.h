@@ -6,9 +6,12 @@
 // Every operation takes a counted reference to the viewer for the length of the call
 // (liveViewer): the host may close and release the viewer on another thread meanwhile.
 // The drawables' table and folder follow the caller's rule: one view's drawables are not
-// added and removed from two threads at once.
+// added and removed from two threads at once. The view's invalidation (the host closing
+// it, on its own thread) reaches the drawables through a list of its own.
 #include <cstddef>
 #include <map>
+#include <mutex>
+#include <vector>
 
 #include "platform/export.h"
 #include "private_files/apprenderable.h"
@@ -68,9 +71,16 @@ class YV_TEST_API YVView3d::YVView3dImpl : public YVView::YVViewImpl {
   Live live() const;
   bool attachFolder(uZ3d::OglViewer* ogl);
   void removeAllRenderables();
+  // Takes every drawable out of its wrapper and the wrappers out of the scene; for the
+  // view's invalidation, which may run on the host's thread while the app uses the view.
+  void releaseDrawables();
 
   SmartPtr<uZ3d::_3Object> folder_;
   std::map<YVRenderable3D*, SmartPtr<_3AppRenderable>> renderables_;
+  // The attached wrappers once more, for releaseDrawables (a leaf lock: nothing is taken
+  // or called under it).
+  std::mutex wrappersLock_;
+  std::vector<SmartPtr<_3AppRenderable>> wrappers_;
 };
 
 }  // namespace YV_1_1

@@ -11,6 +11,7 @@
 #include "sketchfixture.h"
 #include "uz3d/base3dviewer.h"
 #include "uz3d/oglviewer.h"
+#include "yvrenderable3d.h"
 #include "yvview3doffscreen.h"
 #include "yvvieweventlistener.h"
 
@@ -18,6 +19,11 @@ namespace viewstest {
 namespace {
 
 class ViewThreadsTest : public SketchTest {};
+
+class Dot : public YV_1_1::YVRenderable3D {
+ public:
+  void draw() override {}
+};
 
 TEST_F(ViewThreadsTest, RenderAndPickWhileViewsAndDrawablesComeAndGoThenTheAppUnloads) {
   Shot shot;
