@@ -90,15 +90,11 @@ UZ_IMPLEMENT_CLASS(YVView3d::YVView3dImpl, L"YVView3d::YVView3dImpl", YVView::YV
 YVView3d::YVView3dImpl::YVView3dImpl(uZ3d::Base3dViewer* viewer, ViewType type) : YVViewImpl(viewer, type) {}
 
 YVView3d::YVView3dImpl::~YVView3dImpl() {
-  removeAllRenderables();
+  // The handle invalidated the view before (its destructor does): the drawables are out of
+  // the scene and released, and the table's keys point at nothing any more.
+  releaseDrawables();
   renderables_.clear();
   folder_.reset();
-}
-
-void YVView3d::YVView3dImpl::removeAllRenderables() {
-  std::vector<YVRenderable3D*> keys;
-  for (const auto& [key, wrapper] : renderables_) keys.push_back(key);
-  for (YVRenderable3D* key : keys) removeRenderable(SmartPtr<YVRenderable3D>(key));
 }
 
 void YVView3d::YVView3dImpl::init(YVView3d* view) { YVViewImpl::init(view); }

@@ -28,7 +28,7 @@ class YV_TEST_API YVView3d::YVView3dImpl : public YVView::YVViewImpl {
   UZ_DECLARE_CLASS()
  public:
   YVView3dImpl(uZ3d::Base3dViewer* viewer, ViewType type);
-  // Removes every drawable still in the table first (none once invalidated).
+  // Releases every drawable still in the scene first (none once invalidated).
   ~YVView3dImpl() override;
 
   // The base's viewer and owner, which are always the 3D viewer and the 3D view given to
@@ -70,7 +70,6 @@ class YV_TEST_API YVView3d::YVView3dImpl : public YVView::YVViewImpl {
   };
   Live live() const;
   bool attachFolder(uZ3d::OglViewer* ogl);
-  void removeAllRenderables();
   // Takes every drawable out of its wrapper and the wrappers out of the scene; for the
   // view's invalidation, which may run on the host's thread while the app uses the view.
   void releaseDrawables();

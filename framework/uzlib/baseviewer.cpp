@@ -196,8 +196,10 @@ void BaseViewer::close() {
     list.open.erase(it);
     if (list.active.get() == this) wasActive = std::move(list.active);
   }
-  key_->clear();
+  // Told while the window key still gives the viewer: the views let go of what they put
+  // into its scene then.
   for (const auto& listener : listenersOf(viewerList())) listener->viewerClosed(*this);
+  key_->clear();
   // The references go here, outside the lock; this may be the last one.
 }
 
