@@ -99,6 +99,9 @@ class UZ_API OglViewer : public YV_1_1::BaseNode {
   const SmartPtr<uZ::ModelContext>& getModelContext() const noexcept { return context_; }
   // The scene lock (AllocScene).
   std::recursive_mutex& sceneLock() const noexcept { return sceneLock_; }
+  // Test hook: threads waiting in AllocScene for the scene lock now.
+  int sceneLockWaiters() const noexcept { return sceneWaiters_.load(std::memory_order_acquire); }
+  void noteSceneWaiter(int change) noexcept { sceneWaiters_.fetch_add(change, std::memory_order_acq_rel); }
 
   // Runs work on the drawing thread and waits for it (at once on the drawing thread
   // itself); the caller's model locks are given up meanwhile. False when the viewer is
@@ -137,6 +140,7 @@ class UZ_API OglViewer : public YV_1_1::BaseNode {
   std::atomic<std::uint64_t> pointsDrawn_{0};
   std::atomic<bool> drawnOnce_{false};
   std::atomic<bool> redrawQueued_{false};
+  std::atomic<int> sceneWaiters_{0};
   mutable std::mutex passLock_;
   PassMatrices pass_;
   std::vector<ScanPickIndex> picks_;

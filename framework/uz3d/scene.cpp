@@ -122,7 +122,10 @@ int Visible3dVisitor::visit(uZ::Object* object) {
 }
 
 AllocScene::AllocScene(OglViewer* viewer, WriteMode, bool) : viewer_(viewer) {
-  if (viewer_) viewer_->sceneLock().lock();
+  if (!viewer_) return;
+  viewer_->noteSceneWaiter(1);
+  viewer_->sceneLock().lock();
+  viewer_->noteSceneWaiter(-1);
 }
 
 AllocScene::~AllocScene() {

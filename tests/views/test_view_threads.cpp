@@ -7,13 +7,17 @@
 #include <thread>
 
 #include "attributes/attr.h"
+#include "private_files/yvattrcontainerimpl.h"
 #include "scopedpointloaderwaitsettings.h"
 #include "sketchfixture.h"
 #include "uz3d/base3dviewer.h"
 #include "uz3d/oglviewer.h"
+#include "uzlib/allocmain.h"
 #include "yvrenderable3d.h"
+#include "yvscan.h"
 #include "yvview3doffscreen.h"
 #include "yvvieweventlistener.h"
+#include "yvworkspace.h"
 
 namespace viewstest {
 namespace {
@@ -75,6 +79,44 @@ TEST_F(ViewThreadsTest, RenderAndPickWhileViewsAndDrawablesComeAndGoThenTheAppUn
   // The drawables leave in the app's shutdown; nothing of the app runs after it.
   EXPECT_TRUE(stopSketcher());
   EXPECT_TRUE(logLines("Calls into app").empty());
+}
+
+// The scene work of setObjectVisibility runs after the model lock is given up: the model
+// object's scene object, and the viewer itself, may go meanwhile (another pass mirrors the
+// model again, the host closes the viewer). The call holds both, counted, until it is done.
+TEST_F(ViewThreadsTest, VisibilityKeepsItsSceneObjectAndViewerWhileTheyGo) {
+  YVView3d* view = openView(Shot());
+  ASSERT_NE(view, nullptr);
+  SmartPtr<YVWorkspace> workspace =
+      uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Sketcher")))->getAppHostImpl()->getWorkspace();
+  SmartPtr<YV_1_1::YVScan> scan = workspace->getScan(0);
+  ASSERT_TRUE(scan);
+  SmartPtr<uZ::BaseViewer> viewer = uZ::BaseViewer::getViewerList().back();
+  SmartPtr<uZ3d::OglViewer> ogl(static_cast<uZ3d::Base3dViewer*>(viewer.get())->getOglViewer());
+  const SmartPtr<uZ::Object> model =
+      scan->getAttrContainerImpl()
+          ? SmartPtr<uZ::Object>(static_cast<uZ::Object*>(scan->getAttrContainerImpl()->getContainer().get()))
+          : SmartPtr<uZ::Object>();
+  ASSERT_TRUE(model);
+  std::thread app;
+  {
+    uZ3d::AllocScene scene(ogl.get(), uZ3d::AllocScene::writeContext, false);
+    app = std::thread([&] { view->setObjectVisibility(*scan, false); });
+    // The call found the scene object and gave up the model lock; it waits for the scene.
+    ASSERT_TRUE(waitFor([&] { return ogl->sceneLockWaiters() == 1; }));
+    {
+      // What the next pass does for a model object that left: its mirror goes.
+      uZ::AllocMain lock(true, context_);
+      SmartPtr<uZ3d::_3Object> mirror = ogl->getRoot()->findMirror(model.get());
+      ASSERT_TRUE(mirror);
+      mirror->remove(nullptr);
+      ogl->getRoot()->forgetMirror(model.get());
+    }
+    viewer->closeWindow();  // and the host closes the viewer, letting go of it
+    viewer.reset();
+  }
+  ogl.reset();
+  app.join();  // no freed scene object or viewer was touched (AddressSanitizer)
 }
 
 // An app that leaves its drawables in a view: they go with the app's view, before its
