@@ -14,6 +14,7 @@
 #include "uzlib/allocmain.h"
 #include "yvcamera.h"
 #include "yvobject.h"
+#include "yvrenderable3d.h"
 #include "yvscan.h"
 #include "yvview3doffscreen.h"
 #include "yvworkspace.h"
@@ -61,6 +62,11 @@ Mat4d<double> product(const Mat4d<double>& a, const Mat4d<double>& b) {
       return ::testing::AssertionFailure() << "element " << i << ": " << got[i] << " vs " << want.m[i];
   return ::testing::AssertionSuccess();
 }
+
+class Dot : public YV_1_1::YVRenderable3D {
+ public:
+  void draw() override {}
+};
 
 class SketcherTest : public SketchTest {
  protected:
@@ -368,6 +374,14 @@ TEST_F(SketcherTest, DrawablesAreAddedOnceAndEachRemovalIsLogged) {
                                                         ->getAppHostImpl()
                                                         ->findView(uZ::BaseViewer::getViewerList().back().get())
                                                         .impl);
+  // The view lets go of a removed drawable before removeRenderable returns (the app may be
+  // in its shutdown, its library about to close); only the scene object leaves later.
+  SmartPtr<Dot> dot(new Dot());
+  for (int i = 0; i < 2; ++i) view->addRenderable(SmartPtr<YV_1_1::YVRenderable3D>(dot.get()));
+  EXPECT_EQ(impl->renderableCount(), 1u) << "added once";
+  EXPECT_GT(dot->refCount(), 1);
+  view->removeRenderable(SmartPtr<YV_1_1::YVRenderable3D>(dot.get()));
+  EXPECT_EQ(dot->refCount(), 1) << "only the test holds it";
   draw();
   EXPECT_EQ(impl->renderableCount(), 3u);
   log_.take();
