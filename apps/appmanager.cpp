@@ -402,6 +402,20 @@ void AppManager::fanOut(Notify notify) {
   for (const auto& [name, package] : packages) notify(*package);
 }
 
+namespace {
+
+class ViewerForwarder : public ViewerListListener {
+ public:
+  void viewerOpened(BaseViewer& viewer) override { AppManager::getInstance()->informViewOpened(viewer); }
+  void viewerClosed(BaseViewer& viewer) override { AppManager::getInstance()->informViewClosed(viewer); }
+};
+
+}  // namespace
+
+SmartPtr<ViewerListListener> AppManager::makeViewerForwarder() {
+  return SmartPtr<ViewerListListener>(new ViewerForwarder());
+}
+
 void AppManager::informViewOpened(BaseViewer& viewer) {
   fanOut([&](AppPackage& p) { p.informViewOpened(viewer); });
 }

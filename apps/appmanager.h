@@ -71,6 +71,12 @@ class YV_API AppManager : public BaseNode {
   SmartPtr<const AppPackage> getAppPackage(HINSTANCE module) const;
   std::set<String> getInstalledApps() const;
 
+  // A viewer-list listener that passes viewers opening and closing on to the manager
+  // (informViewOpened, informViewClosed) on the thread that opens or closes them. A host
+  // registers it once (BaseViewer::addViewerListListener), so that the views its
+  // application object creates reach the apps before the creating call returns, and
+  // removes it before it unloads the library.
+  static SmartPtr<ViewerListListener> makeViewerForwarder();
   void informViewOpened(BaseViewer& viewer);
   void informViewClosed(BaseViewer& viewer);
   void informActiveViewChanged(BaseViewer& viewer);

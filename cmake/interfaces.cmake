@@ -14,7 +14,9 @@ set(YV_INTERFACES_VERSION 1.1.0)
 set_target_properties(yvinterfaces PROPERTIES VERSION ${YV_INTERFACES_VERSION} SOVERSION 1)
 target_include_directories(yvinterfaces PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>)
 target_compile_definitions(yvinterfaces PRIVATE YV_BUILDING_INTERFACES)
-target_link_libraries(yvinterfaces PUBLIC uzframework yvplatform PRIVATE yvzip)
+# OpenGL: the one glTranslatef pair around each app overlay.
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+target_link_libraries(yvinterfaces PUBLIC uzframework yvplatform PRIVATE yvzip OpenGL::OpenGL)
 yv_unloadable(yvinterfaces)
 
 # The app SDK inside the tree: the public headers staged into an include folder of their

@@ -530,12 +530,12 @@ ReplacingFile::~ReplacingFile() {
   }
 }
 
-bool ReplacingFile::commit(bool replaceExisting) {
+bool ReplacingFile::commit(bool replaceExisting, bool durable) {
   if (done_) return false;
   done_ = true;
   // Give the file the mode of an ordinary new file rather than mkstemp's 0600.
   bool ok = fchmod(handle_->fd(), 0666 & ~currentUmask()) == 0;
-  ok = handle_->flush() && ok;
+  if (durable) ok = handle_->flush() && ok;
   ok = handle_->close() && ok;
   if (ok) {
     if (replaceExisting) {
@@ -577,11 +577,12 @@ bool FolderHandle::lock(bool exclusive) {
 
 bool FolderHandle::sync() { return fsync(fd_) == 0; }
 
-bool writeFileReplacing(const std::string& path, const void* data, std::size_t length, bool replaceExisting) {
+bool writeFileReplacing(const std::string& path, const void* data, std::size_t length, bool replaceExisting,
+                        bool durable) {
   auto file = ReplacingFile::create(path);
   if (!file) return false;
   if (!file->handle().write(data, length)) return false;
-  return file->commit(replaceExisting);
+  return file->commit(replaceExisting, durable);
 }
 
 }  // namespace yvplatform

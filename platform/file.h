@@ -191,9 +191,11 @@ class PLATFORM_API ReplacingFile {
   FileHandle& handle() { return *handle_; }
   const std::string& temporaryPath() const { return tempPath_; }
   // Flushes to disk, closes and renames onto the target. With replaceExisting false, an
-  // existing target is kept and commit fails. After a failed commit the temporary file
-  // is gone.
-  bool commit(bool replaceExisting = true);
+  // existing target is kept and commit fails. With durable false the flush to disk is left
+  // out: the target still appears whole or not at all to every reader, but a power loss
+  // right after may leave it empty (for files that can be made again, such as renderings).
+  // After a failed commit the temporary file is gone.
+  bool commit(bool replaceExisting = true, bool durable = true);
 
  private:
   ReplacingFile(std::string target, std::string temp, std::unique_ptr<FileHandle> handle);
@@ -227,6 +229,6 @@ class PLATFORM_API FolderHandle {
 
 // Writes data to path through a ReplacingFile.
 PLATFORM_API bool writeFileReplacing(const std::string& path, const void* data, std::size_t length,
-                                     bool replaceExisting = true);
+                                     bool replaceExisting = true, bool durable = true);
 
 }  // namespace yvplatform

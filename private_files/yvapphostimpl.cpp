@@ -25,6 +25,7 @@
 #include "uzlib/restrictionmanager.h"
 #include "uzlib/taskmanager.h"
 #include "uzlib/version.h"
+#include "views/viewwork.h"
 #include "yvtaskevent.h"
 #include "yvview3d.h"
 #include "yvview3doffscreen.h"
@@ -494,6 +495,10 @@ void YVAppHost::YVAppHostImpl::setStatusText(const String& text) {
 
 int YVAppHost::YVAppHostImpl::eventsInFlight() const { return gate_->inProgress(); }
 
-bool YVAppHost::YVAppHostImpl::waitForEventsInFlight(unsigned milliseconds) const { return gate_->drain(milliseconds); }
+bool YVAppHost::YVAppHostImpl::waitForEventsInFlight(unsigned milliseconds) const {
+  // With the app's own calls, the views' work on worker threads (a removed drawable's scene
+  // object leaving), which may have started in the app's shutdown, after its gate closed.
+  return gate_->drain(milliseconds) && pendingViewWork().drain(milliseconds);
+}
 
 }  // namespace YV_1_1

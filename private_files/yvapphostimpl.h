@@ -100,8 +100,9 @@ class YV_TEST_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDi
   const std::shared_ptr<yvplatform::CallGate>& callGate() const noexcept { return gate_; }
   // Calls of the app's code in the gate now (queued event work items included).
   int eventsInFlight() const;
-  // Drains the gate: true once no call is in it (but those of the calling thread); false
-  // when that did not happen within the time.
+  // Drains the gate, and the views' pending work (views/viewwork.h): true once no call is
+  // in either (but those of the calling thread); false when that did not happen within the
+  // time.
   bool waitForEventsInFlight(unsigned milliseconds) const;
 
   // How long onWorkspaceOpened waits for the point database's structure, and how often it

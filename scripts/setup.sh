@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpugixml-dev libcli11-dev
-  libosmesa6-dev libpng-dev libjpeg-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
+  libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libjpeg-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev clang-format clang-tidy
   zip unzip python3 tzdata bsdutils
   libxxhash-dev locales-all
