@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpugixml-dev
   libosmesa6-dev libpng-dev libjpeg-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
+  libpango1.0-dev libfontconfig-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   zip unzip python3 tzdata
 )
