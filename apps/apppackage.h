@@ -52,6 +52,10 @@ class YV_API AppPackage : public BaseNode {
   // folder is missing, the target exists, the folder holds more than MaxEntries files and
   // folders, or anything fails.
   static int pack(const Directory& folder, const File& target);
+  // The same; with ExistingTarget::Replace an existing target file is replaced (only by a
+  // complete package: a failed pack leaves it as it was).
+  enum class ExistingTarget { Refuse, Replace };
+  static int pack(const Directory& folder, const File& target, ExistingTarget existing);
   // Extracts a package file into an existing folder. Refuses (1, before anything is
   // written) a package that read would refuse for its entries; each file is written under
   // a temporary name and renamed once its bytes, size and CRC are checked. 0 when every

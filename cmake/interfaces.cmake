@@ -16,6 +16,8 @@ target_include_directories(yvinterfaces PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_
 target_compile_definitions(yvinterfaces PRIVATE YV_BUILDING_INTERFACES)
 target_link_libraries(yvinterfaces PUBLIC uzframework yvplatform PRIVATE yvzip)
 yv_unloadable(yvinterfaces)
+# The module's resources: the app manager's texts, dialogs, menu and icons.
+yv_add_resources(yvinterfaces ${CMAKE_SOURCE_DIR}/apps/resources/yvinterfaces.yvres)
 
 # The app SDK inside the tree: the public headers staged into an include folder of their
 # own (include/, the base library's headers and the two platform headers they use), so

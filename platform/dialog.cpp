@@ -60,10 +60,15 @@ ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
 
 CDialog::CDialog(const wchar_t* templateName, CWnd* parent, HINSTANCE module)
-    : module_(module), templateName_(templateName ? templateName : L""), parentWnd_(parent) {}
+    : CDialog(templateName, 0, parent, module) {}
 
-CDialog::CDialog(UINT templateId, CWnd* parent, HINSTANCE module)
-    : module_(module), templateId_(templateId), parentWnd_(parent) {}
+CDialog::CDialog(UINT templateId, CWnd* parent, HINSTANCE module) : CDialog(nullptr, templateId, parent, module) {}
+
+CDialog::CDialog(const wchar_t* templateName, UINT templateId, CWnd* parent, HINSTANCE module)
+    : module_(module),
+      templateName_(templateId == 0 && templateName ? templateName : L""),
+      templateId_(templateId),
+      parentWnd_(parent) {}
 
 CDialog::~CDialog() { destroyDialog(); }
 
@@ -133,6 +138,7 @@ INT_PTR CDialog::DoModal() {
   if (owner) owner->EnableWindow(FALSE);
   ++t_modalDepth;
   OnInitDialog();
+  UpdateWindow();  // shown (painted) before anyone acts on it
   if (!ended_) {
     if (std::shared_ptr<yvplatform::UserResponder> responder = yvplatform::userResponder()) responder->runDialog(*this);
   }

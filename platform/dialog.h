@@ -6,8 +6,8 @@
 // windows of the standard classes (platform/controls.h) that member objects take over with
 // DDX_Control.
 //
-// DoModal creates the dialog, runs OnInitDialog, disables the owner, and hands the dialog
-// to the user responder (platform/userinteraction.h), which acts on it and ends it; modal
+// DoModal creates the dialog, runs OnInitDialog, disables the owner, paints the dialog
+// (UpdateWindow) and hands it to the user responder (platform/userinteraction.h), which acts on it and ends it; modal
 // loops nest, one inside the responder's call of the loop around it. A dialog nobody ends
 // ends with IDCANCEL. The dialog's windows are destroyed before DoModal returns.
 #include <memory>
@@ -35,6 +35,8 @@ class PLATFORM_API CDialog : public CWnd {
   // the dialog belongs to `parent` (its owner).
   CDialog(const wchar_t* templateName, CWnd* parent, HINSTANCE module);
   CDialog(UINT templateId, CWnd* parent, HINSTANCE module);
+  // By number when templateId is not 0, else by name.
+  CDialog(const wchar_t* templateName, UINT templateId, CWnd* parent, HINSTANCE module);
   ~CDialog() override;
 
   // IDOK, IDCANCEL or what EndDialog gave; -1 when the dialog could not be made

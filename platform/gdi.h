@@ -197,6 +197,7 @@ class PLATFORM_API CGdiObject {
 
 class PLATFORM_API CFont : public CGdiObject {
  public:
+  ~CFont() override;
   BOOL CreateFontIndirectW(const LOGFONTW* font);
   int GetLogFont(LOGFONTW* font) const;
   operator HFONT() const noexcept { return m_hObject; }
@@ -204,6 +205,7 @@ class PLATFORM_API CFont : public CGdiObject {
 
 class PLATFORM_API CBrush : public CGdiObject {
  public:
+  ~CBrush() override;
   BOOL CreateSolidBrush(COLORREF color);
   operator HBRUSH() const noexcept { return m_hObject; }
 };
@@ -213,7 +215,7 @@ class PLATFORM_API CDC {
   CDC() = default;
   CDC(const CDC&) = delete;
   CDC& operator=(const CDC&) = delete;
-  virtual ~CDC() = default;
+  virtual ~CDC();
 
   // The object of a live context, which lives as long as the context; null otherwise.
   static CDC* FromHandle(HDC dc);

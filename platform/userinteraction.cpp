@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -22,6 +23,16 @@ struct Registry {
 Registry& registry() {
   static Registry* r = new Registry;  // never destroyed: dialogs may still run during exit
   return *r;
+}
+
+// Why the thread's last ShellExecuteW failed. A plain pointer to a string that is never
+// freed would leak per thread; a fixed buffer needs no destructor.
+__thread char t_shellProblem[256] = {};
+
+void setShellProblem(const std::string& text) {
+  const std::size_t n = std::min(text.size(), sizeof t_shellProblem - 1);
+  text.copy(t_shellProblem, n);
+  t_shellProblem[n] = '\0';
 }
 
 std::vector<std::string> openerFolders() {
@@ -63,8 +74,10 @@ int decliningAnswer(UINT type) {
 }
 
 bool openWithSystemOpener(const std::wstring& target, std::string* problem) {
-  auto fail = [&](std::string why) {
-    if (problem) *problem = std::move(why);
+  // The reason also becomes the thread's ShellExecuteW problem, whoever called.
+  auto fail = [&](const std::string& why) {
+    setShellProblem(why);
+    if (problem) *problem = why;
     return false;
   };
   if (target.empty()) return fail("there is nothing to open");
@@ -119,13 +132,23 @@ int MessageBoxW(HWND, const wchar_t* text, const wchar_t* caption, UINT type) {
 }
 
 HINSTANCE ShellExecuteW(HWND, const wchar_t* verb, const wchar_t* file, const wchar_t*, const wchar_t*, int) {
-  auto answer = [](std::intptr_t code) { return reinterpret_cast<HINSTANCE>(code); };
-  if (verb != nullptr && std::wstring(verb) != L"open") return answer(SE_ERR_NOASSOC);
-  if (file == nullptr || *file == L'\0') return answer(SE_ERR_FNF);
+  auto answer = [](std::intptr_t code, const std::string& problem) {
+    yvplatform::setShellProblem(problem);
+    return reinterpret_cast<HINSTANCE>(code);
+  };
+  if (verb != nullptr && std::wstring(verb) != L"open") return answer(SE_ERR_NOASSOC, "only \"open\" is known");
+  if (file == nullptr || *file == L'\0') return answer(SE_ERR_FNF, "there is nothing to open");
+  yvplatform::setShellProblem("");
   std::shared_ptr<yvplatform::UserResponder> responder = yvplatform::userResponder();
   const bool opened = responder ? responder->openDocument(file) : yvplatform::openWithSystemOpener(file);
-  return answer(opened ? 42 : SE_ERR_NOASSOC);
+  if (opened) return answer(42, "");
+  const std::string problem = yvplatform::shellExecuteProblem();
+  return answer(SE_ERR_NOASSOC, problem.empty() ? "the user responder did not open it" : problem);
 }
+
+namespace yvplatform {
+std::string shellExecuteProblem() { return t_shellProblem; }
+}  // namespace yvplatform
 
 namespace usertest {
 void setOpenerFolders(std::vector<std::string> folders) {

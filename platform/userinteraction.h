@@ -111,6 +111,11 @@ constexpr std::intptr_t SE_ERR_NOASSOC = 31;
 PLATFORM_API HINSTANCE ShellExecuteW(HWND owner, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
                                      const wchar_t* directory, int show);
 
+namespace yvplatform {
+// Why the calling thread's last ShellExecuteW failed (empty after a success).
+PLATFORM_API std::string shellExecuteProblem();
+}  // namespace yvplatform
+
 namespace usertest {
 // The folders searched for the system's opener (empty: the standard ones again).
 PLATFORM_API void setOpenerFolders(std::vector<std::string> folders);

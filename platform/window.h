@@ -127,6 +127,7 @@ struct AFX_MSGMAP {
   const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
     using ThisClass = theClass;                                                     \
     using TheBaseClass = baseClass;                                                 \
+    static_assert(sizeof(ThisClass) > 0, "an empty map names its class too");      \
     static const AFX_MSGMAP_ENTRY entries[] = {
 #define END_MESSAGE_MAP()                                                 \
   { 0, 0, 0, nullptr }                                                    \

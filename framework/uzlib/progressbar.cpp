@@ -1,5 +1,7 @@
 #include "uzlib/progressbar.h"
 
+#include "platform/userinteraction.h"
+
 namespace uZv7m5p1i3199t0 {
 namespace {
 
@@ -12,6 +14,22 @@ constinit std::atomic<ProgressBar::ProgressBarControl*> g_current{nullptr};
 constinit std::atomic<bool> g_replaced{false};
 
 }  // namespace
+
+const std::set<ProgressBar::TaskToken> ProgressBar::NULL_TOKENS;
+
+ProgressBar::ProgressBar(const String& text, CWnd*, int, int, bool, const std::set<TaskToken>&) {
+  ProgressBarControl* bar = ProgressBarControl::theBar();
+  if (bar && bar->isGloballyBlocked()) return;
+  if (std::shared_ptr<yvplatform::UserResponder> responder = yvplatform::userResponder()) {
+    responder->beginProgress(text.str());
+    shown_ = true;
+  }
+}
+
+ProgressBar::~ProgressBar() {
+  if (!shown_) return;
+  if (std::shared_ptr<yvplatform::UserResponder> responder = yvplatform::userResponder()) responder->endProgress();
+}
 
 ProgressBar::ProgressBarControl::~ProgressBarControl() = default;
 

@@ -1,15 +1,31 @@
 #pragma once
-// Progress bars. ProgressBarControl is the process's progress-bar controller; a global
-// block keeps every progress bar from showing while it is held.
+// Progress bars. A ProgressBar shows its text through the user responder
+// (platform/userinteraction.h) from its construction to its destruction. ProgressBarControl
+// is the process's progress-bar controller; a global block keeps every progress bar from
+// showing while it is held.
 #include <atomic>
+#include <set>
 
 #include "platform/export.h"
 #include "yvbase/namespaces.h"
+#include "yvbase/string.h"
+
+class CWnd;
 
 namespace uZv7m5p1i3199t0 {
 
 class UZ_API ProgressBar {
  public:
+  using TaskToken = unsigned;
+  static const std::set<TaskToken> NULL_TOKENS;
+
+  // parent, the two integers, the flag and the tokens are kept for the call shape.
+  ProgressBar(const String& text, CWnd* parent, int first, int last, bool modal, const std::set<TaskToken>& tokens);
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+  ~ProgressBar();
+  bool isShown() const noexcept { return shown_; }
+
   class UZ_API ProgressBarControl {
    public:
     ProgressBarControl() noexcept = default;
@@ -32,6 +48,9 @@ class UZ_API ProgressBar {
    private:
     std::atomic<int> blocks_{0};
   };
+
+ private:
+  bool shown_ = false;
 };
 
 }  // namespace uZv7m5p1i3199t0
