@@ -8,11 +8,13 @@
 #include <utility>
 
 #include "platform/controls.h"
+#include "platform/export.h"
 #include "uzlib/dlgbase.h"
 
 namespace uZv7m5p1i3199t0 {
 
-class DlgPackageApp : public DlgBase {
+// Exported for the project's tests only.
+class YV_TEST_API DlgPackageApp : public DlgBase {
   UZ_DECLARE_CLASS()
  public:
   DlgPackageApp(CWnd* parent, const std::pair<const wchar_t*, unsigned>& resource, const Module& module);

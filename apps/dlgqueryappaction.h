@@ -13,7 +13,8 @@
 
 namespace uZv7m5p1i3199t0 {
 
-class DlgQueryAppAction : public DlgBase {
+// Exported for the project's tests only.
+class YV_TEST_API DlgQueryAppAction : public DlgBase {
   UZ_DECLARE_CLASS()
  public:
   enum Mode : unsigned { Install = 0, Remove = 1 };
