@@ -26,9 +26,7 @@ constexpr int kButtonHeight = 26;
 
 SmartPtr<ModelContext> currentModelContext() { return YV_1_1::theModels()->context(Models::CurrentContext); }
 
-bool isActive(const String& name) {
-  return haveInstallationRecord() && readAppSet(AppSet::Active).count(name) > 0;
-}
+bool isActive(const String& name) { return haveInstallationRecord() && readAppSet(AppSet::Active).count(name) > 0; }
 
 // Runs a button's message while its row is held: a click may drop the row from the list,
 // and the row owns the button. The row (and with it the button) may go when the hold ends,
@@ -136,9 +134,9 @@ AppListBoxItem::AppListBoxItem(const String& name, AppListBox* list) : appName(n
   removeButton = std::make_unique<UninstallAppButton>(appName, this);
   removeButton->Create(L"Button", WS_CHILD, RECT{0, 0, kButtonWidth, kButtonHeight}, list, IDC_UNINSTALL_APP);
   removeButton->SetWindowTextW(resourceText(IDS_UNINSTALL_APP).str());
-  removeIcon = yvplatform::LoadImageW(YV_1_1::theModule().getInstance(),
-                                      yvplatform::MAKEINTRESOURCEW(IDI_UNINSTALL_APP_ICON), yvplatform::IMAGE_ICON,
-                                      16, 16, yvplatform::LR_SHARED);
+  removeIcon =
+      yvplatform::LoadImageW(YV_1_1::theModule().getInstance(), yvplatform::MAKEINTRESOURCEW(IDI_UNINSTALL_APP_ICON),
+                             yvplatform::IMAGE_ICON, 16, 16, yvplatform::LR_SHARED);
   removeButton->SetImage(removeIcon);
 }
 

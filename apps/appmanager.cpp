@@ -51,7 +51,8 @@ unsigned failureMessage(int code, bool installing) {
     case kAppDllMissing: return IDS_ERROR_APP_DLL_NOT_FOUND;
     case kAppDllNotLoadable: return IDS_ERROR_APP_DLL_NOT_LOADABLE;
     case kAppAlreadyInstalled: return IDS_ERROR_APP_ALREADY_INSTALLED;
-    case kAppFolderInaccessible: return installing ? IDS_ERROR_APP_DIRECTORY_INACCESSIBLE : IDS_ERROR_APP_PACKAGE_NOT_READABLE;
+    case kAppFolderInaccessible:
+      return installing ? IDS_ERROR_APP_DIRECTORY_INACCESSIBLE : IDS_ERROR_APP_PACKAGE_NOT_READABLE;
     default: return IDS_ERROR_APP_PACKAGE_NOT_READABLE;
   }
 }
@@ -270,8 +271,7 @@ int AppManager::uninstallApp(String name) {
 
 int AppManager::activateAppWithUI(const String& name) {
   const int result = activateApp(name);
-  if (result != 0 && !isDeclined(result))
-    showMessage(resourceText(failureMessage(result, false)), MB_ICONEXCLAMATION);
+  if (result != 0 && !isDeclined(result)) showMessage(resourceText(failureMessage(result, false)), MB_ICONEXCLAMATION);
   return result;
 }
 
@@ -286,8 +286,7 @@ int AppManager::installAndActivateAppWithUI(const String& path) {
   SmartPtr<AppPackage> package;
   const int readResult = readPackage(sourcePath, folder, package);
   if (readResult != 0) {
-    if (!isDeclined(readResult))
-      showMessage(resourceText(failureMessage(readResult, true)), MB_ICONEXCLAMATION);
+    if (!isDeclined(readResult)) showMessage(resourceText(failureMessage(readResult, true)), MB_ICONEXCLAMATION);
     return readResult;
   }
   if (!package) {

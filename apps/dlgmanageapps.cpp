@@ -82,7 +82,8 @@ void DlgManageApps::DoDataExchange(CDataExchange* dx) {
 }
 
 void DlgManageApps::loadInstallMenu() {
-  const HINSTANCE module = AfxFindResourceHandle(yvplatform::MAKEINTRESOURCEW(IDR_INSTALL_APP_MENU), yvplatform::RT_MENU);
+  const HINSTANCE module =
+      AfxFindResourceHandle(yvplatform::MAKEINTRESOURCEW(IDR_INSTALL_APP_MENU), yvplatform::RT_MENU);
   installMenu.Attach(LoadMenuW(module, yvplatform::MAKEINTRESOURCEW(IDR_INSTALL_APP_MENU)));
   CMenu* popup = installMenu.GetSubMenu(0);
   installButton.m_hMenu = popup ? popup->GetSafeHmenu() : nullptr;
@@ -137,7 +138,8 @@ void DlgManageApps::installChosen(bool folder) {
   chooser.setTitle(folder ? L"DORVU App Package Folder" : L"DORVU App Package");
   if (!folder) chooser.setFilter(L"DORVU App Packages (*.qpk)\n*.qpk");
   if (!chooser.show()) return;
-  if (SmartPtr<AppManager> manager = AppManager::getInstance()) manager->installAndActivateAppWithUI(chooser.getResult());
+  if (SmartPtr<AppManager> manager = AppManager::getInstance())
+    manager->installAndActivateAppWithUI(chooser.getResult());
 }
 
 void DlgManageApps::browseOnline() {

@@ -20,7 +20,8 @@ Texts textsFor(unsigned mode, const AppManifest& manifest) {
   Texts t;
   t.caption = resourceText(install ? IDS_INSTALL_APP_QUERY_TITLE : IDS_UNINSTALL_APP_QUERY_TITLE);
   t.ok = resourceText(install ? IDS_INSTALL_APP : IDS_UNINSTALL_APP);
-  t.question = formatWithName(resourceText(install ? IDS_INSTALL_APP_QUERY : IDS_UNINSTALL_APP_QUERY), manifest.getName());
+  t.question =
+      formatWithName(resourceText(install ? IDS_INSTALL_APP_QUERY : IDS_UNINSTALL_APP_QUERY), manifest.getName());
   t.description = manifest.getDescription();
   return t;
 }

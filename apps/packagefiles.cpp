@@ -141,7 +141,9 @@ bool extractEntry(yvzip::ZipArchiveHandle* archive, int index, const std::string
 
 }  // namespace
 
-int AppPackage::pack(const Directory& folder, const File& target) { return pack(folder, target, ExistingTarget::Refuse); }
+int AppPackage::pack(const Directory& folder, const File& target) {
+  return pack(folder, target, ExistingTarget::Refuse);
+}
 
 int AppPackage::pack(const Directory& folder, const File& target, ExistingTarget existing) {
   const std::string targetPath = target.getFullPath().stringPath();

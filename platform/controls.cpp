@@ -241,8 +241,8 @@ void CMFCMenuButton::OnKeyDown(UINT key, UINT repeat, UINT flags) {
 void CMFCMenuButton::openMenu() {
   RECT r;
   GetWindowRect(&r);
-  m_nMenuResult = static_cast<int>(TrackPopupMenu(m_hMenu, TPM_LEFTALIGN | TPM_RETURNCMD, r.left, r.bottom, 0,
-                                                  GetSafeHwnd(), nullptr));
+  m_nMenuResult = static_cast<int>(
+      TrackPopupMenu(m_hMenu, TPM_LEFTALIGN | TPM_RETURNCMD, r.left, r.bottom, 0, GetSafeHwnd(), nullptr));
   if (m_nMenuResult != 0) notifyClicked();  // may destroy this button: nothing follows
 }
 
@@ -256,7 +256,8 @@ void CMFCMenuButton::OnPaint() {
   dc.FillSolidRect(x, r.top + 4, 1, r.bottom - r.top - 8, kButtonBorder);
   const int cx = x + kArrowWidth / 2;
   const int cy = (r.top + r.bottom) / 2 - 1;
-  for (int row = 0; row < 4; ++row) dc.FillSolidRect(cx - 3 + row, cy + row, 7 - 2 * row, 1, GetSysColor(COLOR_BTNTEXT));
+  for (int row = 0; row < 4; ++row)
+    dc.FillSolidRect(cx - 3 + row, cy + row, 7 - 2 * row, 1, GetSysColor(COLOR_BTNTEXT));
 }
 
 // ---- CStatic ----
@@ -326,7 +327,8 @@ int CListBox::SetItemData(int index, DWORD_PTR data) {
 }
 
 DWORD_PTR CListBox::GetItemData(int index) const {
-  return index >= 0 && index < GetCount() ? items_[static_cast<std::size_t>(index)].data : static_cast<DWORD_PTR>(LB_ERR);
+  return index >= 0 && index < GetCount() ? items_[static_cast<std::size_t>(index)].data
+                                          : static_cast<DWORD_PTR>(LB_ERR);
 }
 
 int CListBox::itemTop(int index) const {
@@ -412,8 +414,8 @@ LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case LB_ADDSTRING: return insertItem(sortedPosition(lParam), lParam);
     case LB_INSERTSTRING: {
-      const int index = static_cast<int>(wParam) < 0 || static_cast<int>(wParam) > GetCount() ? GetCount()
-                                                                                                : static_cast<int>(wParam);
+      const int index =
+          static_cast<int>(wParam) < 0 || static_cast<int>(wParam) > GetCount() ? GetCount() : static_cast<int>(wParam);
       return insertItem(index, lParam);
     }
     case LB_DELETESTRING:
@@ -474,7 +476,8 @@ void CListBox::OnPaint() {
   const bool scroll = needsScrollBar();
   if (scroll) {
     dc.FillSolidRect(RECT{client.right - kScrollBarWidth, 0, client.right, client.bottom}, RGB(240, 240, 240));
-    dc.FillSolidRect(RECT{client.right - kScrollBarWidth + 2, 2, client.right - 2, client.bottom / 3}, RGB(205, 205, 205));
+    dc.FillSolidRect(RECT{client.right - kScrollBarWidth + 2, 2, client.right - 2, client.bottom / 3},
+                     RGB(205, 205, 205));
   }
   const HWND self = GetSafeHwnd();
   for (int i = topIndex_; i < GetCount(); ++i) {

@@ -79,7 +79,8 @@ bool CDialog::createFromTemplate() {
       templateName_.empty() ? yvplatform::loadDialog(module_, templateId_)
                             : yvplatform::loadDialog(module_, yvplatform::toUtf8(templateName_));
   if (!t) {
-    problem_ = "no dialog template " + (templateName_.empty() ? std::to_string(templateId_) : yvplatform::toUtf8(templateName_));
+    problem_ = "no dialog template " +
+               (templateName_.empty() ? std::to_string(templateId_) : yvplatform::toUtf8(templateName_));
     return false;
   }
   problem_ = yvplatform::drawing::fontProblem();

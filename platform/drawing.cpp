@@ -6,12 +6,12 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -182,9 +182,7 @@ void setColor(cairo_t* cr, COLORREF c) {
   cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
 }
 
-void rectPath(cairo_t* cr, const RECT& r) {
-  cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
+void rectPath(cairo_t* cr, const RECT& r) { cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 bool empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 

@@ -121,7 +121,8 @@ int bitmapRow(const BITMAPINFOHEADER& h, const BitmapObject& bm, UINT dibRow) {
 }
 
 std::shared_ptr<BitmapObject> newBitmap(int width, int height, int bits) {
-  if (width <= 0 || height <= 0 || width > yvplatform::MaxImageSide || height > yvplatform::MaxImageSide) return nullptr;
+  if (width <= 0 || height <= 0 || width > yvplatform::MaxImageSide || height > yvplatform::MaxImageSide)
+    return nullptr;
   auto bm = std::make_shared<BitmapObject>();
   bm->width = width;
   bm->height = height;
@@ -316,7 +317,8 @@ HICON CreateIconIndirect(const ICONINFO* info) {
   if (!color || !mask || color->width != mask->width || color->height != mask->height) return nullptr;
   const std::size_t pixels = static_cast<std::size_t>(color->width) * color->height;
   bool ownAlpha = false;
-  for (std::size_t i = 0; color->bitsPerPixel == 32 && i < pixels && !ownAlpha; ++i) ownAlpha = color->bgra[i * 4 + 3] != 0;
+  for (std::size_t i = 0; color->bitsPerPixel == 32 && i < pixels && !ownAlpha; ++i)
+    ownAlpha = color->bgra[i * 4 + 3] != 0;
   IconImage image(color->width, color->height);
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t* c = color->bgra.data() + i * 4;
@@ -442,7 +444,9 @@ void CDC::FillSolidRect(const RECT& rect, COLORREF color) {
   onCanvas(*d, [&](drawing::Canvas& c) { c.fill(toCanvas(*d, rect), color); });
 }
 
-void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) { FillSolidRect(RECT{x, y, x + cx, y + cy}, color); }
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
+  FillSolidRect(RECT{x, y, x + cx, y + cy}, color);
+}
 
 void CDC::FillRect(const RECT* rect, CBrush* brush) {
   std::shared_ptr<DCObject> d = dcOf(m_hDC);
@@ -477,7 +481,8 @@ int CDC::DrawTextW(const std::wstring& text, RECT* rect, UINT format) {
   int height = 0;
   const COLORREF background = d->state.background;
   onCanvas(*d, [&](drawing::Canvas& c) {
-    height = c.text(text, toCanvas(*d, *rect), format, font, d->state.text, d->state.mode == OPAQUE ? &background : nullptr);
+    height =
+        c.text(text, toCanvas(*d, *rect), format, font, d->state.text, d->state.mode == OPAQUE ? &background : nullptr);
   });
   return height;
 }
@@ -500,7 +505,9 @@ BOOL CDC::GetTextMetricsW(TEXTMETRICW* metrics) const {
   return TRUE;
 }
 
-BOOL CDC::DrawIcon(int x, int y, HICON icon, int cx, int cy) { return DrawIconEx(m_hDC, x, y, icon, cx, cy, 0, nullptr, DI_NORMAL); }
+BOOL CDC::DrawIcon(int x, int y, HICON icon, int cx, int cy) {
+  return DrawIconEx(m_hDC, x, y, icon, cx, cy, 0, nullptr, DI_NORMAL);
+}
 
 int CDC::SaveDC() {
   std::shared_ptr<DCObject> d = dcOf(m_hDC);

@@ -258,7 +258,6 @@ class PLATFORM_API CPaintDC : public CDC {
   ~CPaintDC() override;
 
  private:
-  CWnd* window_;
   bool owned_ = false;
 };
 

@@ -119,9 +119,10 @@ BOOL AppendMenuW(HMENU menu, UINT flags, std::uintptr_t idOrPopup, const wchar_t
 }
 
 BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
-  return visitEntry(menu, position, flags, [](std::vector<MenuEntry>& entries, std::size_t i) {
-           entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-         })
+  return visitEntry(menu, position, flags,
+                    [](std::vector<MenuEntry>& entries, std::size_t i) {
+                      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+                    })
              ? TRUE
              : FALSE;
 }
@@ -202,7 +203,9 @@ BOOL CMenu::DestroyMenu() {
   return ::DestroyMenu(Detach());
 }
 
-BOOL CMenu::LoadMenuW(HINSTANCE module, UINT id) { return Attach(::LoadMenuW(module, yvplatform::MAKEINTRESOURCEW(id))); }
+BOOL CMenu::LoadMenuW(HINSTANCE module, UINT id) {
+  return Attach(::LoadMenuW(module, yvplatform::MAKEINTRESOURCEW(id)));
+}
 
 BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
 

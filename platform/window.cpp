@@ -78,8 +78,8 @@ struct WindowPainter {
     if (isEmpty(visible)) return;
     if (withFrame) paintFrame(w, outer, visible);
     const POINT client{outer.left + insets.left, outer.top + insets.top};
-    const RECT clientArea = intersectRect(visible, RECT{client.x, client.y, outer.right - insets.right,
-                                                        outer.bottom - insets.bottom});
+    const RECT clientArea =
+        intersectRect(visible, RECT{client.x, client.y, outer.right - insets.right, outer.bottom - insets.bottom});
     const HWND self = w.GetSafeHwnd();
     const HDC dc = yvplatform::createPaintDC(&canvas, client, clientArea);
     w.paintDC_ = dc;
@@ -233,15 +233,16 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: OnLButtonDown(static_cast<UINT>(wParam), point()); return 0;
     case WM_LBUTTONUP: OnLButtonUp(static_cast<UINT>(wParam), point()); return 0;
     case WM_LBUTTONDBLCLK: OnLButtonDblClk(static_cast<UINT>(wParam), point()); return 0;
-    case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)),
-                                HIWORD(static_cast<std::uintptr_t>(lParam)));
+    case WM_KEYDOWN:
+      OnKeyDown(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)),
+                HIWORD(static_cast<std::uintptr_t>(lParam)));
       return 0;
     case WM_CLOSE: OnClose(); return 0;
     default: break;
   }
   if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
-    HBRUSH brush = OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)), FromHandle(reinterpret_cast<HWND>(lParam)),
-                              message - WM_CTLCOLORMSGBOX);
+    HBRUSH brush = OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)),
+                              FromHandle(reinterpret_cast<HWND>(lParam)), message - WM_CTLCOLORMSGBOX);
     return reinterpret_cast<LRESULT>(brush);
   }
   return defaultProc(message, wParam, lParam);
@@ -309,8 +310,8 @@ void CWnd::OnPaint() {}
 
 BOOL CWnd::OnEraseBkgnd(CDC* dc) {
   if (dc == nullptr || parent_ != nullptr) return FALSE;
-  const auto brush = reinterpret_cast<HBRUSH>(
-      SendMessageW(WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc->GetSafeHdc()), reinterpret_cast<LPARAM>(GetSafeHwnd())));
+  const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc->GetSafeHdc()),
+                                                           reinterpret_cast<LPARAM>(GetSafeHwnd())));
   RECT client;
   GetClientRect(&client);
   dc->FillSolidRect(client, brushColor(brush, GetSysColor(COLOR_BTNFACE)));
@@ -405,8 +406,10 @@ BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
 
 RECT CWnd::nonClientInsets() const {
   LONG frame = 0;
-  if (exStyle_ & WS_EX_CLIENTEDGE) frame = 2;
-  else if (style_ & WS_BORDER) frame = 1;
+  if (exStyle_ & WS_EX_CLIENTEDGE)
+    frame = 2;
+  else if (style_ & WS_BORDER)
+    frame = 1;
   if (parent_ == nullptr && (style_ & DS_MODALFRAME)) frame += kModalFrame;
   const LONG caption = parent_ == nullptr && (style_ & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
   return RECT{frame, frame + caption, frame, frame};
@@ -489,7 +492,7 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
   return static_cast<CWnd*>(HandleTable::resolve(HandleKind::Window, handleValue(hwnd)).object);
 }
 
-CPaintDC::CPaintDC(CWnd* window) : window_(window) {
+CPaintDC::CPaintDC(CWnd* window) {
   m_hDC = window ? window->paintDC() : nullptr;
   if (m_hDC == nullptr) {
     m_hDC = GetDC(nullptr);

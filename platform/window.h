@@ -36,9 +36,12 @@ using INT_PTR = std::intptr_t;
 
 constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
-constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16); }
+constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
+  return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16);
+}
 constexpr LPARAM MAKELPARAM(int low, int high) {
-  return static_cast<LPARAM>((static_cast<std::uint32_t>(low) & 0xFFFF) | ((static_cast<std::uint32_t>(high) & 0xFFFF) << 16));
+  return static_cast<LPARAM>((static_cast<std::uint32_t>(low) & 0xFFFF) |
+                             ((static_cast<std::uint32_t>(high) & 0xFFFF) << 16));
 }
 
 constexpr UINT WM_DESTROY = 0x0002;
@@ -117,24 +120,23 @@ struct AFX_MSGMAP {
   const AFX_MSGMAP_ENTRY* entries;
 };
 
-#define DECLARE_MESSAGE_MAP()                  \
- protected:                                    \
+#define DECLARE_MESSAGE_MAP() \
+ protected: \
   static const AFX_MSGMAP* GetThisMessageMap(); \
   const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                     \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass) \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
-    using ThisClass = theClass;                                                     \
-    using TheBaseClass = baseClass;                                                 \
-    static_assert(sizeof(ThisClass) > 0, "an empty map names its class too");      \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() { \
+    using ThisClass [[maybe_unused]] = theClass; /* an empty map names no handler */ \
+    using TheBaseClass = baseClass; \
     static const AFX_MSGMAP_ENTRY entries[] = {
-#define END_MESSAGE_MAP()                                                 \
-  { 0, 0, 0, nullptr }                                                    \
-  }                                                                       \
-  ;                                                                       \
+#define END_MESSAGE_MAP() \
+  { 0, 0, 0, nullptr } \
+  } \
+  ; \
   static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries}; \
-  return &map;                                                            \
+  return &map; \
   }
 #define ON_COMMAND(id, memberFxn) {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<AFX_PMSG>(&ThisClass::memberFxn)},
 #define ON_BN_CLICKED(id, memberFxn) ON_COMMAND(id, memberFxn)

@@ -216,7 +216,8 @@ TEST_F(AppsTest, TheUserFormsConfirmAndReport) {
   EXPECT_EQ(remove(), 0);
   EXPECT_EQ(remove(), 3);
   // Shown for the installation and for the refused second one.
-  EXPECT_EQ(user_->read(user_->progress), (std::vector<std::wstring>{L"Installing Greeter...", L"Installing Greeter..."}));
+  EXPECT_EQ(user_->read(user_->progress),
+            (std::vector<std::wstring>{L"Installing Greeter...", L"Installing Greeter..."}));
   const std::vector<yvtest::ScriptedResponder::Message> expected = {
       {L"\"Greeter\" successfully installed!", 64},
       {L"Error: The app is already installed.", 48},

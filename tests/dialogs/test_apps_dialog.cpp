@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "appsfixture.h"
-#include "apptest.h"
 #include "apps/applistbox.h"
 #include "apps/dlgmanageapps.h"
 #include "apps/dlgpackageapp.h"
 #include "apps/dlgqueryappaction.h"
 #include "apps/resourceids.h"
+#include "appsfixture.h"
+#include "apptest.h"
 #include "attributes/attr.h"
 #include "dialogtest.h"
 #include "platform/controls.h"
@@ -24,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dialogtest;
 
-constexpr COLORREF kFace = RGB(240, 240, 240);
 constexpr int kRow = uZ::AppListBox::kRowHeight;
 
 // Where the list's rows start in the dialog's client area (inside the list's border).
@@ -61,7 +60,8 @@ bool developerOptions(uZ::AppInterface& app) {
 
 void setDeveloperOptions(uZ::AppInterface& app, bool on) {
   std::lock_guard<std::recursive_mutex> own(app.attributeLock());
-  dynamic_cast<uZ::Attr<bool>*>(app.getAttribute(uZ::AppInterface::DeveloperOptionsToken))->setValue(on, nullptr, nullptr);
+  dynamic_cast<uZ::Attr<bool>*>(app.getAttribute(uZ::AppInterface::DeveloperOptionsToken))
+      ->setValue(on, nullptr, nullptr);
 }
 
 // The interfaces library's Module, as its dialogs' callers pass it.
@@ -85,7 +85,7 @@ class DialogsTest : public AppsTest {
     return messages.empty() ? L"" : messages.back().text;
   }
   std::string copyOfExample(const std::string& app, const std::string& as) {
-    const std::string target = scratch_ + "/" + as;
+    std::string target = scratch_ + "/" + as;
     fs::copy(exampleFolder(app), target, fs::copy_options::recursive);
     return target;
   }
@@ -100,7 +100,8 @@ TEST_F(DialogsTest, InstallToggleActivationPackAndRemoveThroughTheAppsDialog) {
   const std::string packed = scratch_ + "/packed/Greeter.qpk";
   fs::create_directories(scratch_ + "/packed");
   user_->always(L"DlgPackageApp", [&](CDialog& d) {
-    EXPECT_TRUE(yvplatform::typeText(*d.GetDlgItem(IDC_APP_DIRECTORY), yvplatform::fromUtf8(appsFolder() + "/Greeter")));
+    EXPECT_TRUE(
+        yvplatform::typeText(*d.GetDlgItem(IDC_APP_DIRECTORY), yvplatform::fromUtf8(appsFolder() + "/Greeter")));
     user_->paths.push_back(yvplatform::fromUtf8(packed));
     clickOn(d, IDC_PACKAGE_APP);
   });
@@ -176,8 +177,8 @@ TEST_F(DialogsTest, InstallToggleActivationPackAndRemoveThroughTheAppsDialog) {
     EXPECT_TRUE(pack.IsWindowVisible());
     EXPECT_TRUE(developerOptions(*hostApp_));
     EXPECT_TRUE(yvplatform::openButtonMenu(install));  // dismissed: nothing happens
-    EXPECT_EQ(user_->menus.back(),
-              (std::vector<std::wstring>{L"App Package...", L"Unpackaged App from Folder...", L"Browse Apps Online..."}));
+    EXPECT_EQ(user_->menus.back(), (std::vector<std::wstring>{L"App Package...", L"Unpackaged App from Folder...",
+                                                              L"Browse Apps Online..."}));
 
     // Pack the installed Greeter through the Pack App dialog.
     EXPECT_TRUE(yvplatform::clickButton(pack));
@@ -229,7 +230,7 @@ TEST_F(DialogsTest, TheInstallMenuFollowsTheStoredDeveloperOptionsAndOpensTheSto
 
   // A responder that leaves opening to the system, on a machine without an opener.
   struct SystemOpens : yvtest::ScriptedResponder {
-    bool openDocument(const std::wstring& target) override { return UserResponder::openDocument(target); }
+    bool openDocument(const std::wstring& target) override { return yvplatform::openWithSystemOpener(target); }
   };
   auto plain = std::make_shared<SystemOpens>();
   yvplatform::setUserResponder(plain);
@@ -263,7 +264,8 @@ TEST_F(DialogsTest, PackAppKeepsTheChosenFileUnlessAPackageReplacesIt) {
   };
   const std::string existing = scratch_ + "/existing.qpk";
   const Case cases[] = {
-      {"empty folder text", "", "", L"App directory not found! Please select the directory of the app to be packed.", false},
+      {"empty folder text", "", "", L"App directory not found! Please select the directory of the app to be packed.",
+       false},
       {"folder without an app", scratch_, "", L"Error: The app package is invalid or cannot be read.", false},
       {"packing fails", failing, existing, L"Failed to pack the app. (Error code 1)", false},
       {"target inside the app folder", good, good + "/Greeter.qpk", L"Failed to pack the app. (Error code 1)", false},
@@ -321,9 +323,9 @@ TEST_F(DialogsTest, TheQueryDialogAsksWithTheAppsIconNameAndDescription) {
       const RECT whole = dialogRect(0, 0, 329, 82);
       EXPECT_EQ(q.width, whole.right);
       EXPECT_EQ(q.height, whole.bottom);
-      EXPECT_TRUE(anyPixel(q, RECT{10, 10, 74, 74}, [](Rgb p) { return !isGrey(p); }));          // the icon
-      EXPECT_TRUE(anyPixel(q, RECT{90, 10, 300, 28}, near(0, 0, 0, 120)));                        // the question
-      EXPECT_TRUE(anyPixel(q, RECT{90, 32, 490, 84}, near(100, 100, 100, 60)));                   // the description
+      EXPECT_TRUE(anyPixel(q, RECT{10, 10, 74, 74}, [](Rgb p) { return !isGrey(p); }));  // the icon
+      EXPECT_TRUE(anyPixel(q, RECT{90, 10, 300, 28}, near(0, 0, 0, 120)));               // the question
+      EXPECT_TRUE(anyPixel(q, RECT{90, 32, 490, 84}, near(100, 100, 100, 60)));          // the description
       const RECT buttons = dialogRect(219, 61, 103, 14);
       EXPECT_TRUE(allPixels(q, RECT{90, 85, buttons.left - 1, q.height}, near(240, 240, 240, 0)));  // cut below
       EXPECT_TRUE(allPixels(q, RECT{491, 10, q.width, buttons.top - 1}, near(240, 240, 240, 0)));   // wrapped
@@ -345,7 +347,7 @@ TEST(GrayscaleIcon, WeighsBlueGreenRedAtEveryScreenDepth) {
   struct Sample {
     int b0, b1, b2, grey;
   };
-  const Sample samples[] = {{0, 0, 0, 30},     {255, 255, 255, 255}, {255, 0, 0, 83},
+  const Sample samples[] = {{0, 0, 0, 30},    {255, 255, 255, 255}, {255, 0, 0, 83},
                             {0, 255, 0, 211}, {0, 0, 255, 47},      {100, 100, 100, 129}};
   const int count = static_cast<int>(std::size(samples));
   yvplatform::IconImage image(count, 2);

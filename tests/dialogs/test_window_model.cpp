@@ -97,7 +97,8 @@ TEST(DialogTemplates, BecomeWindowsInDialogUnitsThatMembersTakeOver) {
     // The static text wraps inside its own rectangle and nowhere else.
     const RECT note = dialogRect(10, 30, 80, 20);
     EXPECT_TRUE(anyPixel(picture, note, [](Rgb c) { return c.r < 100; }));
-    EXPECT_TRUE(allPixels(picture, RECT{note.right + 1, note.top, note.right + 40, note.bottom}, near(240, 240, 240, 0)));
+    EXPECT_TRUE(
+        allPixels(picture, RECT{note.right + 1, note.top, note.right + 40, note.bottom}, near(240, 240, 240, 0)));
     click(d, IDOK);
   });
   EXPECT_EQ(outer.DoModal(), IDOK);
@@ -265,15 +266,16 @@ TEST(SystemOpener, GetsTheTargetAsOneArgument) {
   const std::string got = folder.path() + "/got";
   {
     std::ofstream script(opener);
-    script << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"" << got << ".tmp\"\nmv \""
-           << got << ".tmp\" \"" << got << "\"\n";
+    script << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"" << got << ".tmp\"\nmv \"" << got
+           << ".tmp\" \"" << got << "\"\n";
   }
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   ScopedResponder none(nullptr);
   usertest::setOpenerFolders({folder.path()});
   const std::wstring link = L"https://apps.example/store?a=1;b=$(touch pwned) 'x'";
-  EXPECT_GT(reinterpret_cast<std::intptr_t>(ShellExecuteW(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL)),
-            32);
+  EXPECT_GT(
+      reinterpret_cast<std::intptr_t>(ShellExecuteW(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL)),
+      32);
   ASSERT_TRUE(yvtest::waitFor([&] { return std::filesystem::exists(got); }));
   EXPECT_EQ(ziptest::readFile(got), ziptest::bytesOf("1\n" + yvplatform::toUtf8(link) + "\n"));
 

@@ -28,7 +28,9 @@ class ScriptedResponder : public yvplatform::UserResponder {
     std::wstring text;
     UINT type;
     bool operator==(const Message&) const = default;
-    friend void PrintTo(const Message& m, std::ostream* os) { *os << yvplatform::toUtf8(m.text) << " (type " << m.type << ")"; }
+    friend void PrintTo(const Message& m, std::ostream* os) {
+      *os << yvplatform::toUtf8(m.text) << " (type " << m.type << ")";
+    }
   };
 
   static std::wstring key(const std::wstring& name) {
