@@ -15,12 +15,22 @@ constexpr COLORREF kButtonBorder = RGB(173, 173, 173);
 constexpr COLORREF kDefaultBorder = RGB(0, 120, 215);
 constexpr COLORREF kPushedFace = RGB(204, 228, 247);
 
-HDC dcHandle(CDC& dc) { return dc.GetSafeHdc(); }
-
 RECT inset(const RECT& r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right - dx, r.bottom - dy}; }
 
 COLORREF textColorOf(const CWnd& w, COLORREF enabled) {
   return w.IsWindowEnabled() ? enabled : GetSysColor(COLOR_GRAYTEXT);
+}
+
+// Asks the parent for the control's brush (WM_CTLCOLORxxx, which may also set the
+// context's colours) and answers the brush's colour.
+COLORREF backgroundFromParent(CWnd& control, CDC& dc, UINT message, COLORREF fallback) {
+  CWnd* parent = control.GetParent();
+  if (parent == nullptr) return fallback;
+  const auto brush = reinterpret_cast<HBRUSH>(parent->SendMessageW(
+      message, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), reinterpret_cast<LPARAM>(control.GetSafeHwnd())));
+  COLORREF color = fallback;
+  GetObjectW(brush, sizeof color, &color);
+  return color;
 }
 
 // Selects the window's font (or the default GUI font) into the context.
@@ -88,13 +98,6 @@ void CButton::notifyClicked() {
                        reinterpret_cast<LPARAM>(GetSafeHwnd()));
 }
 
-HBRUSH CButton::parentBrush(CDC& dc, UINT message) {
-  CWnd* parent = GetParent();
-  if (parent == nullptr) return GetSysColorBrush(COLOR_BTNFACE);
-  return reinterpret_cast<HBRUSH>(
-      parent->SendMessageW(message, reinterpret_cast<WPARAM>(dcHandle(dc)), reinterpret_cast<LPARAM>(GetSafeHwnd())));
-}
-
 void CButton::drawContent(CDC& dc, RECT area, COLORREF textColor) {
   const std::wstring& text = GetWindowTextW();
   const SIZE textSize = text.empty() ? SIZE{} : dc.GetTextExtent(text);
@@ -126,7 +129,7 @@ void CButton::OnPaint() {
 }
 
 void CButton::paintPushButton(CDC& dc, const RECT& r) {
-  parentBrush(dc, WM_CTLCOLORBTN);
+  backgroundFromParent(*this, dc, WM_CTLCOLORBTN, GetSysColor(COLOR_BTNFACE));
   const bool isDefault = GetButtonStyle() == BS_DEFPUSHBUTTON;
   dc.FillSolidRect(r, pushed_ ? kPushedFace : RGB(225, 225, 225));
   const COLORREF border = isDefault ? kDefaultBorder : kButtonBorder;
@@ -136,9 +139,7 @@ void CButton::paintPushButton(CDC& dc, const RECT& r) {
 }
 
 void CButton::paintCheckBox(CDC& dc, const RECT& r) {
-  const HBRUSH brush = parentBrush(dc, WM_CTLCOLORSTATIC);
-  COLORREF background = dc.GetBkColor();
-  GetObjectW(brush, sizeof background, &background);
+  const COLORREF background = backgroundFromParent(*this, dc, WM_CTLCOLORSTATIC, GetSysColor(COLOR_BTNFACE));
   const COLORREF textColor = dc.GetTextColor();
   dc.FillSolidRect(r, background);
   const int top = (r.bottom - r.top - kCheckSide) / 2;
@@ -157,9 +158,7 @@ void CButton::paintCheckBox(CDC& dc, const RECT& r) {
 }
 
 void CButton::paintGroupBox(CDC& dc, const RECT& r) {
-  const HBRUSH brush = parentBrush(dc, WM_CTLCOLORSTATIC);
-  COLORREF background = dc.GetBkColor();
-  GetObjectW(brush, sizeof background, &background);
+  const COLORREF background = backgroundFromParent(*this, dc, WM_CTLCOLORSTATIC, GetSysColor(COLOR_BTNFACE));
   const COLORREF textColor = dc.GetTextColor();
   const SIZE text = dc.GetTextExtent(GetWindowTextW());
   const RECT frame{r.left, r.top + text.cy / 2, r.right, r.bottom};
@@ -197,7 +196,7 @@ void CMFCButton::OnPaint() {
   RECT r;
   GetClientRect(&r);
   selectFontOf(dc, *this);
-  parentBrush(dc, WM_CTLCOLORBTN);
+  backgroundFromParent(*this, dc, WM_CTLCOLORBTN, GetSysColor(COLOR_BTNFACE));
   dc.FillSolidRect(r, pushed_ ? kPushedFace : GetSysColor(COLOR_BTNFACE));
   dc.Draw3dRect(r, kButtonBorder, kButtonBorder);
   RECT content = inset(r, 2, 2);
@@ -271,12 +270,7 @@ void CStatic::OnPaint() {
   RECT r;
   GetClientRect(&r);
   selectFontOf(dc, *this);
-  COLORREF background = GetSysColor(COLOR_BTNFACE);
-  if (CWnd* parent = GetParent()) {
-    const auto brush = reinterpret_cast<HBRUSH>(parent->SendMessageW(
-        WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), reinterpret_cast<LPARAM>(GetSafeHwnd())));
-    GetObjectW(brush, sizeof background, &background);
-  }
+  const COLORREF background = backgroundFromParent(*this, dc, WM_CTLCOLORSTATIC, GetSysColor(COLOR_BTNFACE));
   dc.FillSolidRect(r, background);
   dc.SetTextColor(textColorOf(*this, dc.GetTextColor()));
   dc.SetBkMode(TRANSPARENT);
@@ -297,12 +291,7 @@ void CEdit::OnPaint() {
   RECT r;
   GetClientRect(&r);
   selectFontOf(dc, *this);
-  COLORREF background = GetSysColor(COLOR_WINDOW);
-  if (CWnd* parent = GetParent()) {
-    const auto brush = reinterpret_cast<HBRUSH>(parent->SendMessageW(
-        WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), reinterpret_cast<LPARAM>(GetSafeHwnd())));
-    GetObjectW(brush, sizeof background, &background);
-  }
+  const COLORREF background = backgroundFromParent(*this, dc, WM_CTLCOLOREDIT, GetSysColor(COLOR_WINDOW));
   dc.FillSolidRect(r, IsWindowEnabled() ? background : GetSysColor(COLOR_BTNFACE));
   dc.SetTextColor(textColorOf(*this, GetSysColor(COLOR_WINDOWTEXT)));
   dc.SetBkMode(TRANSPARENT);
@@ -466,12 +455,7 @@ void CListBox::OnPaint() {
   RECT client;
   GetClientRect(&client);
   selectFontOf(dc, *this);
-  COLORREF background = GetSysColor(COLOR_WINDOW);
-  if (CWnd* parent = GetParent()) {
-    const auto brush = reinterpret_cast<HBRUSH>(parent->SendMessageW(
-        WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), reinterpret_cast<LPARAM>(GetSafeHwnd())));
-    GetObjectW(brush, sizeof background, &background);
-  }
+  const COLORREF background = backgroundFromParent(*this, dc, WM_CTLCOLORLISTBOX, GetSysColor(COLOR_WINDOW));
   dc.FillSolidRect(client, background);
   const bool scroll = needsScrollBar();
   if (scroll) {

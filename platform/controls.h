@@ -118,7 +118,6 @@ class PLATFORM_API CButton : public CWnd {
   void notifyClicked();
   // The content (icon and text) centred in the rectangle.
   void drawContent(CDC& dc, RECT area, COLORREF textColor);
-  HBRUSH parentBrush(CDC& dc, UINT message);
 
   int check_ = 0;
   bool pushed_ = false;

@@ -358,7 +358,8 @@ IconImage Canvas::pixels() const {
     for (int x = 0; x < impl_->width; ++x) {
       const std::uint32_t v = row[x];
       const unsigned a = v >> 24;
-      auto un = [a](unsigned c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+      // Opaque pixels (nearly all of a window) need no division.
+      auto un = [a](unsigned c) { return a == 255 ? c : a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
       std::uint8_t* p = out.rgba.data() + (static_cast<std::size_t>(y) * impl_->width + x) * 4;
       p[0] = static_cast<std::uint8_t>(un((v >> 16) & 0xFF));
       p[1] = static_cast<std::uint8_t>(un((v >> 8) & 0xFF));
