@@ -298,6 +298,11 @@ void AppListBox::MeasureItem(MEASUREITEMSTRUCT* item) {
 
 int AppListBox::CompareItem(COMPAREITEMSTRUCT*) { return 0; }
 
+void AppListBox::PreSubclassWindow() {
+  CListBox::PreSubclassWindow();
+  dropRows();
+}
+
 void AppListBox::OnLButtonDown(UINT, POINT) {}
 
 void AppListBox::OnLButtonDblClk(UINT, POINT) {}

@@ -100,6 +100,8 @@ class AppListBox : public CListBox, public Observer {
   static constexpr int kRowHeight = 110;
 
  protected:
+  // A new window of the list (the dialog opened again) starts without the old rows.
+  void PreSubclassWindow() override;
   // Clicks on the list itself do nothing; the buttons are windows of their own.
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonDblClk(UINT flags, POINT point) override;

@@ -82,6 +82,7 @@ void DlgManageApps::DoDataExchange(CDataExchange* dx) {
 }
 
 void DlgManageApps::loadInstallMenu() {
+  installMenu.DestroyMenu();  // the one of an earlier opening, or the one being replaced
   const HINSTANCE module =
       AfxFindResourceHandle(yvplatform::MAKEINTRESOURCEW(IDR_INSTALL_APP_MENU), yvplatform::RT_MENU);
   installMenu.Attach(LoadMenuW(module, yvplatform::MAKEINTRESOURCEW(IDR_INSTALL_APP_MENU)));
@@ -120,7 +121,6 @@ void DlgManageApps::applyDeveloperOptions(bool on) {
   developerOptionsCheck.SendMessageW(BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED);
   if (on) {
     packButton.ShowWindow(SW_SHOW);
-    installMenu.DestroyMenu();
     loadInstallMenu();  // all three entries again, in resource order
   } else {
     packButton.ShowWindow(SW_HIDE);

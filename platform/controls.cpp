@@ -448,6 +448,11 @@ void CListBox::DrawItem(DRAWITEMSTRUCT* item) {
 
 void CListBox::MeasureItem(MEASUREITEMSTRUCT*) {}
 
+void CListBox::PreSubclassWindow() {
+  items_.clear();
+  topIndex_ = 0;
+}
+
 int CListBox::CompareItem(COMPAREITEMSTRUCT*) { return 0; }
 
 void CListBox::OnPaint() {

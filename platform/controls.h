@@ -215,6 +215,8 @@ class PLATFORM_API CListBox : public CWnd {
 
  protected:
   void OnPaint() override;
+  // A list's rows belong to its window: a window taken over starts empty.
+  void PreSubclassWindow() override;
 
  private:
   struct Item {

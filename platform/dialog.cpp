@@ -124,6 +124,32 @@ void CDialog::destroyDialog() {
   font_.DeleteObject();
 }
 
+namespace {
+
+// One modal loop of the calling thread with its owner disabled, undone however the loop
+// ends (a responder may throw).
+class ModalScope {
+ public:
+  explicit ModalScope(CWnd* owner) : owner_(owner ? owner->GetSafeHwnd() : nullptr) {
+    CWnd* o = CWnd::FromHandle(owner_);
+    wasEnabled_ = o && o->IsWindowEnabled();
+    if (o) o->EnableWindow(FALSE);
+    ++t_modalDepth;
+  }
+  ~ModalScope() {
+    --t_modalDepth;
+    if (CWnd* o = CWnd::FromHandle(owner_); o && wasEnabled_) o->EnableWindow(TRUE);
+  }
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+
+ private:
+  HWND owner_;
+  bool wasEnabled_ = false;
+};
+
+}  // namespace
+
 INT_PTR CDialog::DoModal() {
   if (GetSafeHwnd() != nullptr) return -1;
   problem_.clear();
@@ -133,21 +159,17 @@ INT_PTR CDialog::DoModal() {
   }
   ended_ = false;
   result_ = IDCANCEL;
-  const HWND ownerHandle = parentWnd_ ? parentWnd_->GetSafeHwnd() : nullptr;
-  CWnd* owner = CWnd::FromHandle(ownerHandle);
-  const bool ownerWasEnabled = owner && owner->IsWindowEnabled();
-  if (owner) owner->EnableWindow(FALSE);
-  ++t_modalDepth;
-  OnInitDialog();
-  UpdateWindow();  // shown (painted) before anyone acts on it
-  if (!ended_) {
-    if (std::shared_ptr<yvplatform::UserResponder> responder = yvplatform::userResponder()) responder->runDialog(*this);
+  {
+    ModalScope modal(parentWnd_);
+    OnInitDialog();
+    UpdateWindow();  // shown (painted) before anyone acts on it
+    if (!ended_) {
+      if (std::shared_ptr<yvplatform::UserResponder> responder = yvplatform::userResponder()) responder->runDialog(*this);
+    }
+    for (int round = 0; !ended_ && round < kPostedRounds; ++round) {
+      if (yvplatform::dispatchPostedMessages() == 0) break;
+    }
   }
-  for (int round = 0; !ended_ && round < kPostedRounds; ++round) {
-    if (yvplatform::dispatchPostedMessages() == 0) break;
-  }
-  --t_modalDepth;
-  if (CWnd* stillThere = CWnd::FromHandle(ownerHandle); stillThere && ownerWasEnabled) stillThere->EnableWindow(TRUE);
   destroyDialog();
   return result_;
 }

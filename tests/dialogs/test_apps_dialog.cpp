@@ -248,6 +248,25 @@ TEST_F(DialogsTest, TheInstallMenuFollowsTheStoredDeveloperOptionsAndOpensTheSto
   EXPECT_NE(lines[0].text.stringUTF8().find("https://apps.example/store"), std::string::npos);
 }
 
+// A host may open the same dialog object again: the list starts from its new window.
+TEST_F(DialogsTest, OpenedAgainTheDialogShowsEachAppOnce) {
+  ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(examplePackage("Greeter"), false)), 0);
+  std::vector<int> rows;
+  auto count = [&](CDialog& d) {
+    rows.push_back(listOf(d).GetCount());
+    EXPECT_NE(rowButton(d, 0, IDC_UNINSTALL_APP), nullptr);
+    clickOn(d, IDOK);
+  };
+  user_->once(L"DlgManageApps", count);
+  user_->once(L"DlgManageApps", count);
+  onUi([&] {
+    uZ::DlgManageApps dialog;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+  });
+  EXPECT_EQ(rows, (std::vector<int>{1, 1}));
+}
+
 // The Pack App dialog's checks, and a chosen file that is replaced only by a whole package.
 TEST_F(DialogsTest, PackAppKeepsTheChosenFileUnlessAPackageReplacesIt) {
   const std::string good = copyOfExample("Greeter", "good");
