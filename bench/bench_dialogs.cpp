@@ -44,7 +44,8 @@ struct Host {
     yvplatform::makeTempFolder(yvplatform::tempDirectory(), "yvbench-", &folder);
     fs::create_directories(folder + "/Apps");
     for (const char* name : {"Greeter", "Surveyor"})
-      fs::copy(std::string(YV_EXAMPLES_DIR) + "/" + name + ".app", folder + "/Apps/" + name, fs::copy_options::recursive);
+      fs::copy(std::string(YV_EXAMPLES_DIR) + "/" + name + ".app", folder + "/Apps/" + name,
+               fs::copy_options::recursive);
     uZ::setApplicationFilePath(YV_1_1::String(folder + "/host"));
     uZ::AppManager::getInstance()->initInstalledApps();
   }

@@ -26,8 +26,8 @@ COLORREF textColorOf(const CWnd& w, COLORREF enabled) {
 COLORREF backgroundFromParent(CWnd& control, CDC& dc, UINT message, COLORREF fallback) {
   CWnd* parent = control.GetParent();
   if (parent == nullptr) return fallback;
-  const auto brush = reinterpret_cast<HBRUSH>(parent->SendMessageW(
-      message, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), reinterpret_cast<LPARAM>(control.GetSafeHwnd())));
+  const auto brush = reinterpret_cast<HBRUSH>(parent->SendMessageW(message, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                                                                   reinterpret_cast<LPARAM>(control.GetSafeHwnd())));
   COLORREF color = fallback;
   GetObjectW(brush, sizeof color, &color);
   return color;

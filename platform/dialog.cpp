@@ -164,7 +164,8 @@ INT_PTR CDialog::DoModal() {
     OnInitDialog();
     UpdateWindow();  // shown (painted) before anyone acts on it
     if (!ended_) {
-      if (std::shared_ptr<yvplatform::UserResponder> responder = yvplatform::userResponder()) responder->runDialog(*this);
+      if (std::shared_ptr<yvplatform::UserResponder> responder = yvplatform::userResponder())
+        responder->runDialog(*this);
     }
     for (int round = 0; !ended_ && round < kPostedRounds; ++round) {
       if (yvplatform::dispatchPostedMessages() == 0) break;
