@@ -2,10 +2,14 @@
 // stays loaded for the life of the process.
 #include "uzlib/attrcontainer.h"
 #include "uzlib/object.h"
+#include "uzlib/progressbar.h"
 #include "yvbase/basenode.h"
 #include "yvbase/module.h"
 #include "yvbase/uzclass.h"
 #include "yvvaluetypes.h"
+
+// The framework's static data, before the start-up below.
+const std::set<uZ::ProgressBar::TaskToken> uZ::ProgressBar::NULL_TOKENS;
 
 namespace {
 

@@ -15,8 +15,6 @@ constinit std::atomic<bool> g_replaced{false};
 
 }  // namespace
 
-const std::set<ProgressBar::TaskToken> ProgressBar::NULL_TOKENS;
-
 ProgressBar::ProgressBar(const String& text, CWnd*, int, int, bool, const std::set<TaskToken>&) {
   ProgressBarControl* bar = ProgressBarControl::theBar();
   if (bar && bar->isGloballyBlocked()) return;
