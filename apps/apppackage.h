@@ -61,6 +61,10 @@ class YV_API AppPackage : public BaseNode {
   // folders or an item whose name read would refuse (logged with its path), or anything
   // fails.
   static int pack(const Directory& folder, const File& target);
+  // The same; with ExistingTarget::Replace an existing target file is replaced (only by a
+  // complete package: a failed pack leaves it as it was).
+  enum class ExistingTarget { Refuse, Replace };
+  static int pack(const Directory& folder, const File& target, ExistingTarget existing);
   // Extracts a package file into an existing folder. Refuses (1, before anything is
   // written) a package that read would refuse for its entries, or one that declares more
   // bytes than the folder's file system has free. Each file is written in place (an

@@ -194,8 +194,13 @@ bool hasRoomFor(const std::string& root, std::uint64_t bytes) {
 }  // namespace
 
 int AppPackage::pack(const Directory& folder, const File& target) {
+  return pack(folder, target, ExistingTarget::Refuse);
+}
+
+int AppPackage::pack(const Directory& folder, const File& target, ExistingTarget existing) {
   const std::string targetPath = target.getFullPath().stringPath();
-  if (!folder.exists() || yvplatform::pathExists(targetPath)) return kAppFailed;
+  const bool replace = existing == ExistingTarget::Replace;
+  if (!folder.exists() || (!replace && yvplatform::pathExists(targetPath))) return kAppFailed;
   auto output = yvplatform::ReplacingFile::create(targetPath);
   if (!output) return kAppFailed;
   {
@@ -204,8 +209,8 @@ int AppPackage::pack(const Directory& folder, const File& target) {
     FolderPacker packer(folder, archive.handle(), output->temporaryPath());
     if (!packer.packAll() || !archive.close()) return kAppFailed;
   }
-  // Refuses to replace a target that appeared meanwhile; the temporary file goes.
-  return output->commit(/*replaceExisting=*/false) ? kAppOk : kAppFailed;
+  // Without Replace, refuses a target that appeared meanwhile; the temporary file goes.
+  return output->commit(replace) ? kAppOk : kAppFailed;
 }
 
 int AppPackage::unpack(const File& package, const Directory& folder) {

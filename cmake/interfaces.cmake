@@ -18,6 +18,8 @@ target_compile_definitions(yvinterfaces PRIVATE YV_BUILDING_INTERFACES)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 target_link_libraries(yvinterfaces PUBLIC uzframework yvplatform PRIVATE yvzip OpenGL::OpenGL)
 yv_unloadable(yvinterfaces)
+# The module's resources: the app manager's texts, dialogs, menu and icons.
+yv_add_resources(yvinterfaces ${CMAKE_SOURCE_DIR}/apps/resources/yvinterfaces.yvres)
 
 # The app SDK inside the tree: the public headers staged into an include folder of their
 # own (include/, the base library's headers and the two platform headers they use), so

@@ -9,10 +9,14 @@
 #include <atomic>
 #include <new>
 
+#include "apps/applistbox.h"
 #include "apps/appmanager.h"
 #include "apps/appmanifest.h"
 #include "apps/apppackage.h"
 #include "apps/apppackage_1_1.h"
+#include "apps/dlgmanageapps.h"
+#include "apps/dlgpackageapp.h"
+#include "apps/dlgqueryappaction.h"
 #include "attrcontainer/typenamealiases.h"
 #include "core/interfacesapp.h"
 #include "core/module_globals.h"
@@ -182,6 +186,10 @@ void step9_appManagerStatics() {
   uZ::AppPackage::getManifestFileName();
   uZ::AppPackage::getIconFileName();
   uZ::AppManager::Class();
+  uZ::AppListBoxItem::Class();
+  uZ::DlgManageApps::Class();
+  uZ::DlgPackageApp::Class();
+  uZ::DlgQueryAppAction::Class();
 }
 
 struct StaticInitialisers {

@@ -4,10 +4,14 @@
 #include "uzlib/clipping.h"
 #include "uzlib/object.h"
 #include "uzlib/pointset.h"
+#include "uzlib/progressbar.h"
 #include "yvbase/basenode.h"
 #include "yvbase/module.h"
 #include "yvbase/uzclass.h"
 #include "yvvaluetypes.h"
+
+// The framework's static data, before the start-up below.
+const std::set<uZ::ProgressBar::TaskToken> uZ::ProgressBar::NULL_TOKENS;
 
 namespace {
 

@@ -26,6 +26,7 @@ echo "== their tasks, each in a new process of the host"
 yvhost run ScanStats_Tasks:Count --workspace "$work/site.yvws"
 yvhost run PointSummary_Tasks:Write --workspace "$work/site.yvws"
 echo
-echo "workspace: $work/site.yvws (points: $work/site.yvws.points)"
+points=$(sed -n 's/^ *points "\(.*\)"$/\1/p' "$work/site.yvws")
+echo "workspace: $work/site.yvws (points: $work/$points)"
 echo "summary:   $work/site.yvws.summary.txt"
 echo "log:       $work/home/yvhost.log"

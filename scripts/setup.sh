@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpugixml-dev libcli11-dev
   libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libjpeg-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
+  libpango1.0-dev libfontconfig-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   zip unzip python3 tzdata bsdutils
   libxxhash-dev locales-all

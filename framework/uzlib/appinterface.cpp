@@ -42,6 +42,7 @@ UZ_IMPLEMENT_CLASS(AppInterface, L"AppInterface", AttrContainer, frameworkModule
 AppInterface::AppInterface(CreateType type, const AttrContainer* source)
     : AttrContainer(type, source), settings_(new Settings()) {
   declareAttributeAt(CommandsChangedToken, L"commandsChanged", new Attr<int>(CreateNew, nullptr));
+  declareAttributeAt(DeveloperOptionsToken, L"developerOptions", new Attr<bool>(CreateNew, nullptr));
   declareAttributeAt(ClippingToken, L"clipping", new Attr<bool>(CreateNew, nullptr));
 }
 
@@ -78,6 +79,10 @@ void AppInterface::setDelayedOperations(SmartPtr<DelayedAppInterfaceOperations> 
 }
 
 String AppInterface::getStatusText() const { return statusText_.get(); }
+
+String AppInterface::getAppStoreLink() const { return appStoreLink_.get(); }
+
+void AppInterface::setAppStoreLink(const String& link) { appStoreLink_.set(link); }
 
 void AppInterface::lifecycle(LifecycleOp op) const {
   LifecycleHook hook;

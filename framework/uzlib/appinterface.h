@@ -105,6 +105,13 @@ class UZ_API AppInterface : public AttrContainer {
   // The host's clipping setting (bool): on, point collections keep to the enabled clipping
   // boxes of what the user looks at.
   static constexpr unsigned ClippingToken = 250;
+  // The "Apps" dialog's developer options (bool): on, packing and installing unpacked app
+  // folders are offered. Kept here so that it lasts from one opening of the dialog to the next.
+  static constexpr unsigned DeveloperOptionsToken = 247;
+
+  // The address of the online app store; empty unless the host set one.
+  virtual String getAppStoreLink() const;
+  void setAppStoreLink(const String& link);
   // The application object's attributes belong to no model context, so no model lock
   // covers them: whoever changes one holds this lock (re-entrant: an observer told of the
   // change may change another).
@@ -141,6 +148,7 @@ class UZ_API AppInterface : public AttrContainer {
   LockedValue<SmartPtr<RestrictionManager>> restrictionManager_;
   LockedValue<SmartPtr<AttrContainer>> installations_;
   const SmartPtr<AttrContainer> settings_;
+  LockedValue<String> appStoreLink_;
 };
 
 }  // namespace uZv7m5p1i3199t0

@@ -1,5 +1,7 @@
 #include "uzlib/progressbar.h"
 
+#include "platform/userinteraction.h"
+
 namespace uZv7m5p1i3199t0 {
 namespace {
 
@@ -35,15 +37,25 @@ void ProgressBar::ProgressBarControl::leaveGlobalBlock() {
   }
 }
 
-void ProgressBar::ProgressBarControl::barBegan(const ProgressBar&) {}
+void ProgressBar::ProgressBarControl::barBegan(const ProgressBar& bar) {
+  if (std::shared_ptr<yvplatform::UserResponder> responder = yvplatform::userResponder())
+    responder->beginProgress(bar.text().str());
+}
+
 void ProgressBar::ProgressBarControl::barMoved(const ProgressBar&) {}
-void ProgressBar::ProgressBarControl::barEnded(const ProgressBar&) {}
+
+void ProgressBar::ProgressBarControl::barEnded(const ProgressBar&) {
+  if (std::shared_ptr<yvplatform::UserResponder> responder = yvplatform::userResponder()) responder->endProgress();
+}
 
 ProgressBar::ProgressBar(const String& text, std::uint64_t total, Unit unit)
     : text_(text), total_(total), unit_(unit), control_(ProgressBarControl::theBar()) {
   if (control_ && control_->isGloballyBlocked()) control_ = nullptr;
   if (control_) control_->barBegan(*this);
 }
+
+ProgressBar::ProgressBar(const String& text, CWnd*, int, int, bool, const std::set<TaskToken>&)
+    : ProgressBar(text, 0) {}
 
 ProgressBar::~ProgressBar() {
   if (ProgressBarControl* control = shownOn()) control->barEnded(*this);

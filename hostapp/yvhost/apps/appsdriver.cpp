@@ -49,13 +49,17 @@ class ManagerDriver final : public AppsDriver {
 
   int start() override {
     SmartPtr<AppManager> manager = AppManager::getInstance();
-    manager->setUserInteraction(interaction_);
+    yvplatform::setUserResponder(interaction_);
     const int installed = manager->initInstalledApps();
     const int active = manager->initActiveApps();
     return installed != 0 ? installed : active;
   }
 
-  void stop() override { AppManager::cleanup(); }
+  void stop() override {
+    AppManager::cleanup();
+    // The responder's code is in this library, which goes after the host stops.
+    yvplatform::setUserResponder(nullptr);
+  }
 
   std::vector<AppInfo> apps() const override {
     SmartPtr<AppManager> manager = AppManager::getInstance();

@@ -1,11 +1,13 @@
 #include "terminalinteraction.h"
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <string_view>
 #include <utility>
 
 #include "apps/apppackage.h"
+#include "apps/dlgqueryappaction.h"
 #include "terminalio.h"
 
 namespace yvhost {
@@ -45,41 +47,40 @@ std::string TerminalInteraction::subject() const {
   return subject_;
 }
 
-int TerminalInteraction::confirm(Action action, const uZ::AppPackage& package) {
-  if (terminal_.assumeYes()) return kOk;
-  const bool install = action == Action::Install;
+bool TerminalInteraction::confirm(bool install, const uZ::AppPackage& package) {
+  if (terminal_.assumeYes()) return true;
   const std::string app = appLabel(package);
   if (!terminal_.inputIsTerminal()) {
     terminal_.printError("yvhost: " + std::string(install ? "installing " : "removing ") + app +
                          " needs a confirmation and standard input is no terminal, so it was declined (--yes "
                          "confirms).");
-    return kDeclined;
+    return false;
   }
   const std::string question =
       install ? "Install " + app + " from " + subject() + " and activate it? [y/N] " : "Remove " + app + "? [y/N] ";
   const std::optional<std::string> answer = terminal_.ask(question);
-  if (answer && isYes(*answer)) return kOk;
+  if (answer && isYes(*answer)) return true;
   terminal_.printError("yvhost: " + std::string(install ? "installing " : "removing ") + app + " was declined.");
-  return kDeclined;
+  return false;
 }
 
-void TerminalInteraction::showMessage(const String& text, unsigned type) {
-  if (type == kIconError)
-    terminal_.printError("yvhost: " + subject() + ": " + withoutErrorPrefix(text.stringUTF8()));
+// The only dialog the program's commands open is the app manager's question; any other is
+// left to end as declined.
+void TerminalInteraction::runDialog(CDialog& dialog) {
+  auto* query = dynamic_cast<uZ::DlgQueryAppAction*>(&dialog);
+  if (!query || !query->getPackage()) return;
+  const bool install = query->getMode() == uZ::DlgQueryAppAction::Install;
+  dialog.EndDialog(confirm(install, *query->getPackage()) ? IDOK : IDCANCEL);
+}
+
+int TerminalInteraction::messageBox(const std::wstring& text, const std::wstring&, UINT type) {
+  const std::string line = String(text.c_str()).stringUTF8();
+  const UINT icon = type & MB_ICONMASK;
+  if (icon == MB_ICONEXCLAMATION || icon == MB_ICONERROR)
+    terminal_.printError("yvhost: " + subject() + ": " + withoutErrorPrefix(line));
   else
-    terminal_.printError(text.stringUTF8());
-}
-
-void TerminalInteraction::beginProgress(const String& text) {
-  auto bar = std::make_unique<uZ::ProgressBar>(text, 0);
-  std::lock_guard<std::mutex> locked(lock_);
-  progress_ = std::move(bar);
-}
-
-void TerminalInteraction::endProgress() {
-  std::unique_ptr<uZ::ProgressBar> ended;
-  std::lock_guard<std::mutex> locked(lock_);
-  ended = std::move(progress_);
+    terminal_.printError(line);
+  return yvplatform::decliningAnswer(type);
 }
 
 }  // namespace yvhost
