@@ -1,8 +1,8 @@
 #include "terminalinteraction.h"
 
 #include <algorithm>
-#include <optional>
 #include <cctype>
+#include <optional>
 #include <string_view>
 #include <utility>
 
