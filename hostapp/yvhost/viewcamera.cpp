@@ -9,8 +9,10 @@ namespace {
 using V = Vec3d<double>;
 
 constexpr double kPi = 3.14159265358979323846;
-// The overview looks from the -x, -y corner, down at about 35 degrees.
-constexpr V kOverviewDirection{1.0, 1.0, -1.0};
+// The overview looks from the -x, -y corner, down at about 26 degrees.
+constexpr V kOverviewDirection{1.0, 1.0, -0.7};
+// Room around the framed box.
+constexpr double kMargin = 1.05;
 
 V minus(const V& a, const V& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V along(const V& from, const V& d, double t) { return {from.x + d.x * t, from.y + d.y * t, from.z + d.z * t}; }
@@ -47,18 +49,26 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return parts;
 }
 
-// Far enough along -direction from the box's centre that its bounding sphere fits the view.
+double dot(const V& a, const V& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Along -direction from the box's centre, as near as keeps its eight corners in the view.
 CameraAim framing(const Box& box, const V& direction, const V& up, double aspect, double fieldOfViewDegrees) {
-  V centre{0, 0, 0};
-  double radius = 10.0;  // no points: a view of the origin
+  const V d = unit(direction), right = unit(cross(d, up)), upright = cross(right, d);
+  V centre{0, 0, 0}, half{10, 10, 10};  // no points: a view of the origin
   if (!box.empty()) {
     centre = {(box.lo[0] + box.hi[0]) / 2, (box.lo[1] + box.hi[1]) / 2, (box.lo[2] + box.hi[2]) / 2};
-    radius = std::fmax(0.5, length(minus(V{box.hi[0], box.hi[1], box.hi[2]}, centre)));
+    half = minus(V{box.hi[0], box.hi[1], box.hi[2]}, centre);
   }
-  const double halfAcross = fieldOfViewDegrees * kPi / 360.0;
-  const double halfUp = std::atan(std::tan(halfAcross) / aspect);
-  const double distance = radius / std::sin(std::fmin(halfAcross, halfUp));
-  const V d = unit(direction);
+  const double across = std::tan(fieldOfViewDegrees * kPi / 360.0), upwards = across / aspect;
+  double distance = 0.1;
+  for (int corner = 0; corner < 8; ++corner) {
+    const V v{corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y, corner & 4 ? half.z : -half.z};
+    // In view when |sideways| <= (distance + depth) * tan(half angle).
+    const double depth = dot(v, d);
+    distance = std::fmax(distance, std::fabs(dot(v, right)) / across - depth);
+    distance = std::fmax(distance, std::fabs(dot(v, upright)) / upwards - depth);
+  }
+  distance *= kMargin;
   return {along(centre, d, -distance), d, up};
 }
 

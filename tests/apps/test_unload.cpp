@@ -86,6 +86,26 @@ TEST_F(AppsTest, EventsInFlightFinishBeforeTheLibraryCloses) {
   EXPECT_FALSE(yvplatform::isLibraryLoaded(appsFolder() + "/Greeter/libGreeter.so"));
 }
 
+// A scripted host waits for the apps' answers to a new view before it renders it.
+TEST_F(AppsTest, WaitForAppEventsReturnsOnceTheEventsInFlightWereDelivered) {
+  ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(examplePackage("Greeter"), false)), 0);
+  SmartPtr<ModelContext> context = newContext(2, false);
+  ASSERT_EQ(manager_->activateApp(L"Greeter"), 0);
+  const HINSTANCE module = manager_->getAppPackage(String(L"Greeter"))->getModule();
+  reinterpret_cast<void (*)(int)>(yvplatform::getProcAddress(module, "greeterPauseEvents"))(50);
+  auto seen = reinterpret_cast<int (*)(int)>(yvplatform::getProcAddress(module, "greeterSeen"));
+  std::vector<SmartPtr<uZ::BaseViewer>> viewers;
+  for (int i = 0; i < 3; ++i) {
+    viewers.push_back(openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard));
+    manager_->informViewOpened(*viewers.back());
+  }
+  EXPECT_TRUE(manager_->waitForAppEvents(60000));
+  EXPECT_EQ(seen(0), 3) << "each listener ran to its end";
+  EXPECT_FALSE(uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Greeter")))->getAppHostImpl()->callGate()->isClosed())
+      << "the app stays open for more";
+  ASSERT_EQ(manager_->deactivateApp(L"Greeter"), 0);
+}
+
 // The manager a caller holds outlives a cleanup meanwhile.
 TEST_F(AppsTest, CleanupDoesNotFreeTheManagerUnderACaller) {
   ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(examplePackage("Greeter"), false)), 0);
