@@ -28,7 +28,8 @@ void requireFolder(const std::string& path, const std::string& what) {
 void requireWritableFile(const std::string& path, const std::string& what) {
   if (yvplatform::isFolder(path)) throw HostError("cannot " + what + " " + path + ": it is a folder.");
   const std::string folder = std::filesystem::path(absolutePath(path)).parent_path().string();
-  if (!yvplatform::isFolder(folder)) throw HostError("cannot " + what + " " + path + ": no such folder " + folder + ".");
+  if (!yvplatform::isFolder(folder))
+    throw HostError("cannot " + what + " " + path + ": no such folder " + folder + ".");
   if (::access(folder.c_str(), W_OK) != 0)
     throw HostError("cannot " + what + " " + path + ": " + std::strerror(errno) + ".");
 }

@@ -101,7 +101,8 @@ TEST_F(AppsTest, WaitForAppEventsReturnsOnceTheEventsInFlightWereDelivered) {
   }
   EXPECT_TRUE(manager_->waitForAppEvents(60000));
   EXPECT_EQ(seen(0), 3) << "each listener ran to its end";
-  EXPECT_FALSE(uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Greeter")))->getAppHostImpl()->callGate()->isClosed())
+  EXPECT_FALSE(
+      uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Greeter")))->getAppHostImpl()->callGate()->isClosed())
       << "the app stays open for more";
   ASSERT_EQ(manager_->deactivateApp(L"Greeter"), 0);
 }

@@ -118,9 +118,7 @@ class ManagerDriver final : public AppsDriver {
     AppManager::getInstance()->informWorkspaceClosed(context);
   }
 
-  bool waitForApps(unsigned milliseconds) override {
-    return AppManager::getInstance()->waitForAppEvents(milliseconds);
-  }
+  bool waitForApps(unsigned milliseconds) override { return AppManager::getInstance()->waitForAppEvents(milliseconds); }
 
   std::string renderAppsDialog(const std::string& path) override {
     interaction_->renderNextDialog(path);

@@ -116,8 +116,8 @@ void runRender(Session& session, const RenderOptions& o) {
   if (!host.apps().waitForApps(kAppAnswerMilliseconds))
     host.log().line("info", "render: an app did not answer the new view in time; the picture is taken without it.");
   const double aspect = double(o.width) / o.height;
-  const std::optional<CameraAim> camera =
-      aimCamera(o.aim, extentOf(host.application().workspace()), aspect, view.ogl().getRoot()->getCamera()->getFieldOfView());
+  const std::optional<CameraAim> camera = aimCamera(o.aim, extentOf(host.application().workspace()), aspect,
+                                                    view.ogl().getRoot()->getCamera()->getFieldOfView());
   if (!camera) throw HostError("cannot stand at a scanner: the workspace " + o.workspace + " has no scan.");
   aim(view.ogl(), *camera, aspect);
   SmartPtr<uZ3d::Image> image = view.ogl().renderToImage(false, true, true);
