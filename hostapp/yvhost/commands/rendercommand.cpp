@@ -47,22 +47,25 @@ class HostView {
       viewer_ = SmartPtr<uZ3d::Base3dViewer>(
           host_.application().createView3dOffscreen({width, height}, SmartPtr<uZ::Object>(), {}, false));
     });
+    if (viewer_ && !viewer_->getOglViewer()) close();
     if (!viewer_ || !viewer_->getOglViewer())
       throw HostError("cannot make an off-screen view of " + std::to_string(width) + " x " + std::to_string(height) +
                       " pixels: OpenGL could not set it up.");
   }
-  ~HostView() {
+  ~HostView() { close(); }
+  HostView(const HostView&) = delete;
+  HostView& operator=(const HostView&) = delete;
+  uZ3d::OglViewer& ogl() const { return *viewer_->getOglViewer(); }
+
+ private:
+  void close() noexcept {
     try {
       host_.onUi([this] { viewer_->closeWindow(); });
     } catch (const std::exception& e) {
       host_.terminal().error(std::string("closing the view failed: ") + e.what());
     }
   }
-  HostView(const HostView&) = delete;
-  HostView& operator=(const HostView&) = delete;
-  uZ3d::OglViewer& ogl() const { return *viewer_->getOglViewer(); }
 
- private:
   Host& host_;
   SmartPtr<uZ3d::Base3dViewer> viewer_;
 };
