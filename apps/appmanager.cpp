@@ -6,6 +6,7 @@
 
 #include "apps/appmessages.h"
 #include "apps/appnames.h"
+#include "apps/apppackage_1_1.h"
 #include "apps/appstatus.h"
 #include "apps/dlgqueryappaction.h"
 #include "apps/packageaccess.h"
@@ -14,6 +15,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/utf8.h"
+#include "private_files/yvapphostimpl.h"
 #include "uzlib/dlgbase.h"
 #include "uzlib/mainframe.h"
 #include "uzlib/models.h"
@@ -390,6 +392,15 @@ void AppManager::informViewOpened(BaseViewer& viewer) {
 
 void AppManager::informViewClosed(BaseViewer& viewer) {
   fanOut([&](AppPackage& p) { p.informViewClosed(viewer); });
+}
+
+bool AppManager::waitForAppEvents(DWORD milliseconds) const {
+  bool done = true;
+  for (const auto& [name, package] : copyPackages())
+    if (SmartPtr<AppPackage_1_1> running = toAppPackage_1_1(package))
+      if (SmartPtr<YV_1_1::YVAppHost::YVAppHostImpl> host = running->getAppHostImpl())
+        done = host->waitForEventsInFlight(milliseconds) && done;
+  return done;
 }
 
 void AppManager::informActiveViewChanged(BaseViewer& viewer) {

@@ -66,6 +66,12 @@ class YV_API AppManager : public BaseNode {
   void informActiveViewChanged(BaseViewer& viewer);
   void informWorkspaceOpened(ModelContext& context);
   void informWorkspaceClosed(ModelContext& context);
+  // Waits until the events handed to the active apps so far have been delivered and no
+  // other call into them is in progress (but the calling thread's), at most `milliseconds`
+  // for each app: a scripted host calls it between opening a view and rendering it, so that
+  // the apps' answers to the view (their drawables) are in. False when time ran out. Not
+  // on a thread that an app's listener may wait for (the UI thread).
+  bool waitForAppEvents(DWORD milliseconds) const;
 
   // The installer program beside the host executable, and the Apps folder (created when
   // missing; empty when it is not there and cannot be made). Paths in UTF-8.

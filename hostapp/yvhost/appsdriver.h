@@ -3,8 +3,9 @@
 // link the interfaces library: it registers its application object first and loads the
 // library afterwards, as the host does, so that the library finds a host and stays passive.
 // libyvhostapps.so (apps/) links the library and is loaded after it; the program reaches
-// it through these virtual calls alone. Every call but the constructor's runs on the UI
-// thread. Status codes are those of the app manager (docs/apps.md).
+// it through these virtual calls alone. Every call but the constructor's and
+// waitForApps runs on the UI thread. Status codes are those of the app manager
+// (docs/apps.md).
 #include <string>
 #include <vector>
 
@@ -32,9 +33,12 @@ class AppsDriver {
  public:
   virtual ~AppsDriver() = default;
 
-  // initInstalledApps, then initActiveApps: 0, or the first failing status.
+  // initInstalledApps, then initActiveApps: 0, or the first failing status. From here on
+  // viewers that open and close reach the app manager (and the apps) during the call that
+  // opens or closes them.
   virtual int start() = 0;
-  // AppManager::cleanup: every active app is deactivated.
+  // Viewers no longer reach the app manager; AppManager::cleanup: every active app is
+  // deactivated.
   virtual void stop() = 0;
 
   // The installed apps by name.
@@ -52,6 +56,14 @@ class AppsDriver {
 
   virtual void workspaceOpened(uZv7m5p1i3199t0::ModelContext& context) = 0;
   virtual void workspaceClosed(uZv7m5p1i3199t0::ModelContext& context) = 0;
+  // Waits, at most `milliseconds` for each active app, until the events handed to the apps
+  // so far (a view opened) are handled; false when time ran out. Not on the UI thread: an
+  // app's listener may wait for it.
+  virtual bool waitForApps(unsigned milliseconds) = 0;
+
+  // Runs the "Apps" dialog and writes its picture to a PNG file, complete or not at all:
+  // empty, or why it was not written.
+  virtual std::string renderAppsDialog(const std::string& path) = 0;
 };
 
 // The library's entry point, looked up by this name: a new driver (the caller deletes it

@@ -21,7 +21,8 @@ struct GlobalOptions {
 
 std::unique_ptr<CLI::App> makeParser(LineKind kind, GlobalOptions& options, Action& chosen) {
   auto cli = std::make_unique<CLI::App>(
-      "The host stand-in: imports scans, manages apps, runs their tasks. Commands run in one process each; "
+      "The host stand-in: imports scans, manages apps, runs their tasks, renders views and dialogs. Commands run in "
+      "one process each; "
       "`shell` runs several in one.",
       "yvhost");
   cli->require_subcommand(1);
@@ -40,6 +41,8 @@ std::unique_ptr<CLI::App> makeParser(LineKind kind, GlobalOptions& options, Acti
   addAppsCommand(*cli, chosen);
   addTasksCommand(*cli, chosen);
   addRunCommand(*cli, chosen);
+  addRenderCommand(*cli, chosen);
+  addDialogCommand(*cli, chosen);
   addLogCommand(*cli, chosen);
   if (kind == LineKind::Program) addShellCommand(*cli, chosen);
   return cli;

@@ -57,6 +57,8 @@ void addInfoCommand(CLI::App& cli, Action& chosen);
 void addAppsCommand(CLI::App& cli, Action& chosen);
 void addTasksCommand(CLI::App& cli, Action& chosen);
 void addRunCommand(CLI::App& cli, Action& chosen);
+void addRenderCommand(CLI::App& cli, Action& chosen);
+void addDialogCommand(CLI::App& cli, Action& chosen);
 void addLogCommand(CLI::App& cli, Action& chosen);
 void addShellCommand(CLI::App& cli, Action& chosen);
 

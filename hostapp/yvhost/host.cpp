@@ -12,6 +12,7 @@
 #include "uzbase/apppaths.h"
 #include "uzbase/mainthreadid.h"
 #include "uzlib/allocmain.h"
+#include "uzlib/baseviewer.h"
 #include "uzlib/delayedoperations.h"
 #include "uzlib/models.h"
 #include "uzlib/restrictionmanager.h"
@@ -107,6 +108,9 @@ void Host::takeDown() {
   if (apps_) {
     try {
       onUi([this] {
+        // As a host that ends: its windows close (views an app opened and left open), then
+        // the workspace, then the apps stop.
+        for (const SmartPtr<uZ::BaseViewer>& viewer : uZ::BaseViewer::getViewerList()) viewer->closeWindow();
         app_->closeWorkspace();
         apps_->stop();
       });

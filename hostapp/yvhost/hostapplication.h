@@ -3,7 +3,8 @@
 // interfaces library is loaded. It owns the host's one workspace: opening a workspace file
 // makes a model context current and tells the app manager, closing does the reverse, for
 // the host's own commands and for apps (YVWorkspace::openWorkspace) alike. It keeps the
-// status text and the toolbars that apps register. Views are not made here yet.
+// status text and the toolbars that apps register. Its views are the framework's defaults
+// (createView3dOffscreen and the others).
 #include <cstdint>
 #include <functional>
 #include <mutex>

@@ -61,29 +61,58 @@ TEST_F(AppsTest, HundredCyclesLeaveNothingOfTheAppRunning) {
   }
 }
 
+// Greeter active with a workspace open (its events go to worker threads), each of its
+// view-opened events keeping its listener busy for a while.
+class SlowGreeterTest : public AppsTest {
+ protected:
+  void startGreeter(int pauseMilliseconds) {
+    ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(examplePackage("Greeter"), false)), 0);
+    context_ = newContext(2, false);
+    ASSERT_EQ(manager_->activateApp(L"Greeter"), 0);
+    const HINSTANCE module = manager_->getAppPackage(String(L"Greeter"))->getModule();
+    reinterpret_cast<void (*)(int)>(yvplatform::getProcAddress(module, "greeterPauseEvents"))(pauseMilliseconds);
+    seen_ = reinterpret_cast<int (*)(int)>(yvplatform::getProcAddress(module, "greeterSeen"));
+  }
+  // Views opened, the app manager told of each.
+  void openViews(int n) {
+    for (int i = 0; i < n; ++i) {
+      viewers_.push_back(openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard));
+      manager_->informViewOpened(*viewers_.back());
+    }
+  }
+  int viewsSeen() const { return seen_(0); }
+
+  SmartPtr<ModelContext> context_;
+  std::vector<SmartPtr<uZ::BaseViewer>> viewers_;
+  int (*seen_)(int) = nullptr;
+};
+
 // Before the mend the events handed to worker threads could still run in the app's code
 // after its library was closed.
-TEST_F(AppsTest, EventsInFlightFinishBeforeTheLibraryCloses) {
-  ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(examplePackage("Greeter"), false)), 0);
-  SmartPtr<ModelContext> context = newContext(2, false);
-  ASSERT_EQ(manager_->activateApp(L"Greeter"), 0);
-  const HINSTANCE module = manager_->getAppPackage(String(L"Greeter"))->getModule();
-  reinterpret_cast<void (*)(int)>(yvplatform::getProcAddress(module, "greeterPauseEvents"))(100);
-  auto seen = reinterpret_cast<int (*)(int)>(yvplatform::getProcAddress(module, "greeterSeen"));
-  std::vector<SmartPtr<uZ::BaseViewer>> viewers;
-  for (int i = 0; i < 5; ++i) {
-    viewers.push_back(openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard));
-    manager_->informViewOpened(*viewers.back());
-  }
+TEST_F(SlowGreeterTest, EventsInFlightFinishBeforeTheLibraryCloses) {
+  startGreeter(100);
+  openViews(5);
   SmartPtr<uZ::AppPackage_1_1> package = uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Greeter")));
   SmartPtr<YVAppHost::YVAppHostImpl> impl = package->getAppHostImpl();
   // Each event runs on a worker thread of its own and is inside the app's listener now.
-  EXPECT_EQ(seen(0), 0);
+  EXPECT_EQ(viewsSeen(), 0);
   EXPECT_GT(impl->eventsInFlight(), 0);
   ASSERT_EQ(manager_->deactivateApp(L"Greeter"), 0);
   EXPECT_EQ(impl->eventsInFlight(), 0);
   EXPECT_TRUE(impl->callGate()->isClosed());
   EXPECT_FALSE(yvplatform::isLibraryLoaded(appsFolder() + "/Greeter/libGreeter.so"));
+}
+
+// A scripted host waits for the apps' answers to a new view before it renders it.
+TEST_F(SlowGreeterTest, WaitForAppEventsReturnsOnceTheEventsInFlightWereDelivered) {
+  startGreeter(50);
+  openViews(3);
+  EXPECT_TRUE(manager_->waitForAppEvents(60000));
+  EXPECT_EQ(viewsSeen(), 3) << "each listener ran to its end";
+  EXPECT_FALSE(
+      uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Greeter")))->getAppHostImpl()->callGate()->isClosed())
+      << "the app stays open for more";
+  ASSERT_EQ(manager_->deactivateApp(L"Greeter"), 0);
 }
 
 // The manager a caller holds outlives a cleanup meanwhile.

@@ -1,6 +1,7 @@
 // yvhost as a user runs it: each command a process of its own with a private home folder,
 // and several in one process through `shell`. Checks what it prints, what it writes (the
-// workspace files, the apps' files, the log) and its exit codes and messages.
+// workspace files, the apps' files, rendered images read back by real decoders, the log)
+// and its exit codes and messages.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "imagecheck.h"
 #include "ptxgen.h"
 #include "tempfolder.h"
 #include "workspacefiles.h"
@@ -41,6 +43,30 @@ long long figure(const std::string& text, const std::string& label) {
   std::smatch m;
   if (!std::regex_search(text, m, std::regex(label + ": ([0-9]+)"))) return -1;
   return std::stoll(m[1]);
+}
+
+using viewstest::Picture;
+using viewstest::Rgb;
+
+const Rgb kCyan{0, 255, 255}, kMagenta{255, 0, 255};
+
+// The badge Sketcher puts into each of the host's views: its lower left corner 8 pixels
+// from the view's, 24 pixels a side (window pixels count from the bottom, image rows from
+// the top).
+bool hasBadge(const Picture& p) { return viewstest::shareOf(p, 10, p.height - 30, 30, p.height - 10, kCyan) > 0.9; }
+
+// Pixels that show something (a point or a drawable) on the black background.
+int litPixels(const Picture& p) {
+  int n = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) n += viewstest::near(p.at(x, y), {0, 0, 0}, 8) ? 0 : 1;
+  return n;
+}
+
+Picture png(const std::string& path) {
+  Picture p;
+  EXPECT_TRUE(viewstest::decodePng(path, p)) << path;
+  return p;
 }
 
 class Yvhost : public ::testing::Test {
@@ -116,6 +142,7 @@ TEST_F(Yvhost, BadInputIsOneSentenceNamingItAndLeavesNothing) {
                                         "1 2 3 0.5\n1 2 x 0.5\n";
   std::ofstream(dir_ / "broken.qpk") << "PK\x03\x04 not really a package";
   fs::create_directory(dir_ / "folder.ptx");
+  fs::create_directory(dir_ / "folder.png");
 
   struct Case {
     std::vector<std::string> args;
@@ -140,6 +167,19 @@ TEST_F(Yvhost, BadInputIsOneSentenceNamingItAndLeavesNothing) {
       {{"import", "good.ptx"}, kUsage, "output", "required"},
       {{"frobnicate"}, kUsage, "frobnicate", "no command"},
       {{"info", "good.yvws", "--bogus"}, kUsage, "--bogus", "--help"},
+      {{"render", "missing.yvws", "-o", "out.png"}, kFailed, "missing.yvws", "no such file"},
+      {{"render", "lost.yvws", "-o", "out.png"}, kFailed, "lost.yvws", "point file"},
+      {{"render", "good.yvws", "-o", "nowhere/out.png"}, kFailed, "nowhere/out.png", "no such folder"},
+      {{"render", "good.yvws", "-o", "folder.png"}, kFailed, "folder.png", "it is a folder"},
+      {{"render", "good.yvws", "-o", "out.gif"}, kUsage, "out.gif", ".png, .jpg or .bmp"},
+      {{"render", "good.yvws", "-o", "out.png", "--size", "0x10"}, kUsage, "0x10", "WIDTHxHEIGHT"},
+      {{"render", "good.yvws", "-o", "out.png", "--size", "640"}, kUsage, "640", "WIDTHxHEIGHT"},
+      {{"render", "good.yvws", "-o", "out.png", "--size", "99999x10"}, kUsage, "99999x10", "at most"},
+      {{"render", "good.yvws", "-o", "out.png", "--camera", "sideways"}, kUsage, "sideways", "overview"},
+      {{"render", "good.yvws", "-o", "out.png", "--camera", "1,2,3:1,2,3"}, kUsage, "--camera", "same point"},
+      {{"dialog", "apps", "-o", "out.jpg"}, kUsage, "out.jpg", ".png"},
+      {{"dialog", "menus", "-o", "out.png"}, kUsage, "menus", "apps"},
+      {{"dialog", "apps", "-o", "nowhere/out.png"}, kFailed, "nowhere/out.png", "no such folder"},
   };
   for (const Case& c : cases) {
     const Outcome run = yvhost(c.args);
@@ -154,9 +194,8 @@ TEST_F(Yvhost, BadInputIsOneSentenceNamingItAndLeavesNothing) {
     EXPECT_NE(sentence.find(c.says), std::string::npos) << sentence;
     EXPECT_TRUE(run.out.empty()) << line << run.out;
   }
-  EXPECT_FALSE(fs::exists(dir_ / "out.yvws"));
   for (const auto& entry : fs::directory_iterator(dir_.path()))
-    EXPECT_NE(entry.path().filename().string().rfind("out.yvws", 0), 0u) << entry.path();
+    EXPECT_NE(entry.path().filename().string().rfind("out.", 0), 0u) << entry.path();
   EXPECT_FALSE(fs::exists(dir_ / "p.qpk"));
   for (const auto& entry : fs::directory_iterator(dir_.path()))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
@@ -300,16 +339,82 @@ TEST_F(Yvhost, ProgressLineOnATerminal) {
   EXPECT_NE(shown.find("\r\x1b[KImported 1 scan (1000000 cells) into big.yvws."), std::string::npos) << shown;
 }
 
+// The workspace in the host's view: the scan alone without apps; with Sketcher active its
+// badge at its pixels and its mark on the scanner the camera looks at, in every format.
+TEST_F(Yvhost, RenderShowsTheScanAndTheActiveAppsDrawing) {
+  const std::string ws = importedWorkspace();
+  const Outcome alone = yvhost({"render", ws, "-o", "alone.png", "--size", "320x200"});
+  ASSERT_EQ(alone.code, 0) << alone.err;
+  EXPECT_EQ(alone.out, "Rendered " + ws + " (320 x 200, camera overview) into alone.png.\n");
+  const Picture scan = png(dir_ / "alone.png");
+  EXPECT_EQ(scan.width, 320);
+  EXPECT_EQ(scan.height, 200);
+  EXPECT_GT(litPixels(scan), 500) << "the scan's points";
+  EXPECT_FALSE(hasBadge(scan));
+
+  install(YV_SKETCHER);
+  // From 16 m in front of the first scanner (10, -4, 1.5), towards it.
+  const std::string camera = "10,-20,1.5:10,-4,1.5";
+  for (const char* name : {"drawn.png", "drawn.jpg", "drawn.bmp"}) {
+    const Outcome run = yvhost({"render", ws, "-o", name, "--size", "320x200", "--camera", camera});
+    ASSERT_EQ(run.code, 0) << name << run.err;
+  }
+  const Picture drawn = png(dir_ / "drawn.png");
+  EXPECT_TRUE(hasBadge(drawn));
+  EXPECT_TRUE(viewstest::colourNear(drawn, 160, 100, kMagenta, 3)) << "the scanner's mark in the middle";
+  Picture jpeg;
+  ASSERT_TRUE(viewstest::decodeJpeg(dir_ / "drawn.jpg", jpeg));
+  EXPECT_EQ(jpeg.width, 320);
+  EXPECT_EQ(jpeg.height, 200);
+  EXPECT_TRUE(viewstest::colourNear(jpeg, 20, 180, kCyan, 0, 40));
+  int width = 0, height = 0;
+  std::vector<Rgb> colours;
+  ASSERT_TRUE(viewstest::decodeWithPython(dir_ / "drawn.bmp", {{20, 180}}, width, height, colours));
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 200);
+  EXPECT_TRUE(viewstest::near(colours[0], kCyan, 0));
+}
+
+TEST_F(Yvhost, DialogAppsIsDrawnIntoAPng) {
+  install(YV_SKETCHER);
+  const Outcome run = yvhost({"dialog", "apps", "-o", "apps.png"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "Drew the Apps dialog into apps.png.\n");
+  const Picture dialog = png(dir_ / "apps.png");
+  // 538 x 269 dialog units of 7 x 13 pixels (DejaVu Sans at 11 pixels).
+  EXPECT_EQ(dialog.width, 942);
+  EXPECT_EQ(dialog.height, 437);
+}
+
+// An app activated on one line of a shell draws in the view rendered on the next, and is
+// gone from it once deactivated.
+TEST_F(Yvhost, ShellAppActivatedOnOneLineDrawsInTheRenderOnTheNext) {
+  const std::string ws = importedWorkspace();
+  install(YV_SKETCHER);
+  ASSERT_EQ(yvhost({"apps", "deactivate", "Sketcher"}).code, 0);
+  const std::string render = "render '" + ws + "' --size 160x120 -o ";
+  const Outcome run = shell(render + "before.png\napps activate Sketcher\n" + render +
+                            "during.png\napps deactivate Sketcher\n" + render + "after.png\n");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_FALSE(hasBadge(png(dir_ / "before.png")));
+  EXPECT_TRUE(hasBadge(png(dir_ / "during.png")));
+  EXPECT_FALSE(hasBadge(png(dir_ / "after.png")));
+}
+
 TEST_F(Yvhost, HelpListsEveryCommandAndOptionWithAnExample) {
   const Outcome help = yvhost({"--help"});
   EXPECT_EQ(help.code, 0);
-  for (const char* command : {"import", "info", "apps", "tasks", "run", "log", "shell", "--home", "--yes", "--version"})
+  for (const char* command :
+       {"import", "info", "apps", "tasks", "run", "render", "dialog", "log", "shell", "--home", "--yes", "--version"})
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
   const Outcome import = yvhost({"import", "--help"});
   EXPECT_EQ(import.code, 0);
   EXPECT_NE(import.out.find("-o,--output"), std::string::npos) << import.out;
   EXPECT_NE(import.out.find("Example:\n  yvhost import"), std::string::npos) << import.out;
   EXPECT_NE(yvhost({"apps", "pack", "--help"}).out.find("(e.g. -o Greeter.qpk)"), std::string::npos);
+  const Outcome render = yvhost({"render", "--help"});
+  for (const char* option : {"--size", "--camera", "overview", "top", "scanner", "Examples:\n  yvhost render"})
+    EXPECT_NE(render.out.find(option), std::string::npos) << option;
   EXPECT_EQ(yvhost({"--version"}).code, 0);
   EXPECT_FALSE(fs::exists(home())) << "--help starts no host";
 }

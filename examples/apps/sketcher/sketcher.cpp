@@ -1,14 +1,19 @@
-// An app that draws in the host's 3D views: a square marker in the workspace's coordinates
-// (a renderable), a small frame placed by its own transformation (a scene node) and a
-// square in window pixels (an overlay). It opens an off-screen view of the workspace, follows
-// that view's mouse, wheel and key input (consuming it when told to) and the workspace's
-// selection events. Each drawable records the model-view matrix OpenGL has while it draws.
-// What it does is driven through the functions it exports (the tests call them).
+// An app that draws in the host's 3D views. In every 3D view the host opens it marks each
+// scan's scanner position with a small cube (a renderable) and puts a badge into the view's
+// lower left corner (an overlay). It also opens views of its own, driven through the
+// functions it exports (the tests call them): there it draws a square marker in the
+// workspace's coordinates (a renderable), a small frame placed by its own transformation (a
+// scene node) and a square in window pixels (an overlay), follows the view's mouse, wheel
+// and key input (consuming it when told to) and the workspace's selection events. Each of
+// those drawables records the model-view matrix OpenGL has while it draws.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "yvapp.h"
 #include "yvapphost.h"
@@ -17,6 +22,7 @@
 #include "yvobject.h"
 #include "yvoverlay3d.h"
 #include "yvrenderable3d.h"
+#include "yvscan.h"
 #include "yvscenenode3d.h"
 #include "yvview3doffscreen.h"
 #include "yvvieweventlistener.h"
@@ -107,6 +113,43 @@ class Badge : public YVOverlay3D {
   int side_;
 };
 
+// A cube of side 2 * half around each of the points (the scanners' positions).
+class ScannerMarks : public YVRenderable3D {
+ public:
+  ScannerMarks(std::vector<Vec3d<double>> at, double half) : at_(std::move(at)), half_(half) {}
+  void draw() override {
+    glColor3ub(255, 0, 255);
+    glBegin(GL_QUADS);
+    for (const Vec3d<double>& c : at_)
+      for (int axis = 0; axis < 3; ++axis)
+        for (double side : {-half_, half_}) face(c, axis, side);
+    glEnd();
+  }
+
+ private:
+  ~ScannerMarks() override = default;
+  // The face of the cube at c whose normal is along `axis`, at offset `side`.
+  void face(const Vec3d<double>& c, int axis, double side) const {
+    static constexpr int corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& k : corners) {
+      double p[3];
+      p[axis] = side;
+      p[(axis + 1) % 3] = k[0] * half_;
+      p[(axis + 2) % 3] = k[1] * half_;
+      glVertex3d(c.x + p[0], c.y + p[1], c.z + p[2]);
+    }
+  }
+  std::vector<Vec3d<double>> at_;
+  double half_;
+};
+
+// What the app drew into one of the host's views.
+struct HostDrawing {
+  SmartPtr<YVView3d> view;
+  SmartPtr<ScannerMarks> marks;
+  SmartPtr<Badge> badge;
+};
+
 struct State {
   Module module;
   SmartPtr<YVAppHost> host;
@@ -120,6 +163,14 @@ struct State {
   std::atomic<int> lastWheel{0};
   std::atomic<int> selections{0};
   bool keepDrawablesAtShutdown = false;
+  // The host's views the app draws in. A view the app opens itself is told to the app as
+  // opened too: ownViews tells them apart, and openLock with openingThread keeps a view
+  // that is being opened from being taken for the host's.
+  std::mutex hostLock;
+  std::vector<HostDrawing> hostViews;
+  std::mutex openLock;
+  std::atomic<std::thread::id> openingThread{};
+  std::vector<SmartPtr<YVView>> ownViews;
 };
 
 State& state() {
@@ -153,8 +204,74 @@ class WorkspaceListener : public YVWorkspaceEventListener {
   void onPointSelectionChanged(const SmartPtr<YVWorkspaceEvent>&) override { ++state().selections; }
 };
 
-// Follows the workspace's selection once it is open.
+bool isOwnView(const SmartPtr<YVView>& view) {
+  State& s = state();
+  if (s.openingThread.load() == std::this_thread::get_id()) return true;  // told while opening it
+  std::lock_guard<std::mutex> l(s.openLock);
+  return std::find(s.ownViews.begin(), s.ownViews.end(), view) != s.ownViews.end();
+}
+
+// The scanners' positions: the translation of each scan's registration.
+std::vector<Vec3d<double>> scannerPositions() {
+  std::vector<Vec3d<double>> at;
+  SmartPtr<YVWorkspace> workspace = state().host ? state().host->getWorkspace() : SmartPtr<YVWorkspace>();
+  for (int i = 0; workspace && i < workspace->getNumScans(); ++i)
+    if (SmartPtr<YVScan> scan = workspace->getScan(i)) {
+      const Mat4d<double> m = scan->getTrafoToGlobal();
+      at.push_back({m[12], m[13], m[14]});
+    }
+  return at;
+}
+
+constexpr double kScannerMarkHalf = 0.2;
+constexpr int kHostBadgeAt = 8, kHostBadgeSide = 24;
+
+void drawInHostView(const SmartPtr<YVView>& view) {
+  if (!view || !view->getClassType()->isDerivedFrom(YVView3d::Class()) || isOwnView(view)) return;
+  HostDrawing d;
+  d.view = SmartPtr<YVView3d>(static_cast<YVView3d*>(view.get()));
+  d.marks = SmartPtr<ScannerMarks>(new ScannerMarks(scannerPositions(), kScannerMarkHalf));
+  d.badge = SmartPtr<Badge>(new Badge(kHostBadgeSide));
+  d.badge->setPosition({kHostBadgeAt, kHostBadgeAt});
+  d.view->addRenderable(SmartPtr<YVRenderable3D>(d.marks.get()));
+  d.view->addRenderable(SmartPtr<YVRenderable3D>(d.badge.get()));
+  std::lock_guard<std::mutex> l(state().hostLock);
+  state().hostViews.push_back(std::move(d));
+}
+
+// The host closed the view: its scene let go of the drawables already.
+void forgetHostView(const SmartPtr<YVView>& view) {
+  std::vector<HostDrawing> gone;
+  {
+    std::lock_guard<std::mutex> l(state().hostLock);
+    auto& views = state().hostViews;
+    for (auto it = views.begin(); it != views.end();) {
+      if (it->view.get() == view.get()) {
+        gone.push_back(std::move(*it));
+        it = views.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+void removeHostDrawings() {
+  std::vector<HostDrawing> all;
+  {
+    std::lock_guard<std::mutex> l(state().hostLock);
+    all.swap(state().hostViews);
+  }
+  for (HostDrawing& d : all) {
+    d.view->removeRenderable(SmartPtr<YVRenderable3D>(d.marks.get()));
+    d.view->removeRenderable(SmartPtr<YVRenderable3D>(d.badge.get()));
+  }
+}
+
+// Draws in the host's views; follows the workspace's selection once it is open.
 class HostListener : public YVAppHostEventListener {
+  void onViewOpened(const SmartPtr<YVViewEvent>& e) override { drawInHostView(e->getView()); }
+  void onViewClosed(const SmartPtr<YVViewEvent>& e) override { forgetHostView(e->getView()); }
   void onWorkspaceOpened(const SmartPtr<YVWorkspaceEvent>& e) override {
     if (SmartPtr<YVWorkspace> w = e->getWorkspace()) w->addEventListener(state().workspaceListener);
   }
@@ -191,6 +308,9 @@ YV_APP_EXPORT int yvAppStartup(SmartPtr<YVAppHost>& host, HINSTANCE instance) {
   s.workspaceListener = SmartPtr<YVEventListener>(new WorkspaceListener);
   host->addEventListener(s.hostListener);
   if (SmartPtr<YVWorkspace> w = host->getWorkspace()) w->addEventListener(s.workspaceListener);
+  YVArray<SmartPtr<YVView>> open;  // views the host has open already
+  host->getViewers(open);
+  for (std::size_t i = 0; i < open.size(); ++i) drawInHostView(open[i]);
   return 0;
 }
 
@@ -204,8 +324,10 @@ YV_APP_EXPORT void yvAppShutdown() {
     s.badge.reset();
   }
   removeDrawables();
+  removeHostDrawings();
   if (s.view) s.view->removeEventListener(s.viewListener);
   s.view.reset();
+  s.ownViews.clear();
   if (s.host) s.host->removeEventListener(s.hostListener);
   s.hostListener.reset();
   s.viewListener.reset();
@@ -221,7 +343,14 @@ SKETCHER_API YVView3d* sketcherOpenView(int width, int height) {
   SmartPtr<YVWorkspace> workspace = s.host ? s.host->getWorkspace() : SmartPtr<YVWorkspace>();
   if (!workspace) return nullptr;
   YVObject root = workspace->getRootObject();
-  SmartPtr<YVView> view = YVView3dOffScreen::createView(width, height, &root, s.module);
+  SmartPtr<YVView> view;
+  {
+    std::lock_guard<std::mutex> l(s.openLock);
+    s.openingThread = std::this_thread::get_id();
+    view = YVView3dOffScreen::createView(width, height, &root, s.module);
+    s.openingThread = std::thread::id();
+    if (view) s.ownViews.push_back(view);
+  }
   if (!view || !view->getClassType()->isDerivedFrom(YVView3d::Class())) return nullptr;
   s.view = SmartPtr<YVView3d>(static_cast<YVView3d*>(view.get()));
   s.view->addEventListener(s.viewListener);

@@ -8,6 +8,7 @@
 #include "apps/appmanager.h"
 #include "apps/apppackage.h"
 #include "apps/appstatus.h"
+#include "apps/dlgmanageapps.h"
 #include "names.h"
 #include "platform/export.h"
 #include "platform/file.h"
@@ -50,12 +51,18 @@ class ManagerDriver final : public AppsDriver {
   int start() override {
     SmartPtr<AppManager> manager = AppManager::getInstance();
     yvplatform::setUserResponder(interaction_);
+    forwarder_ = AppManager::makeViewerForwarder();
+    uZ::BaseViewer::addViewerListListener(forwarder_);
     const int installed = manager->initInstalledApps();
     const int active = manager->initActiveApps();
     return installed != 0 ? installed : active;
   }
 
   void stop() override {
+    // First: a viewer closing meanwhile would make a new manager after the cleanup. The
+    // forwarder's code is in the interfaces library, which goes after the host stops.
+    uZ::BaseViewer::rmViewerListListener(forwarder_);
+    forwarder_.reset();
     AppManager::cleanup();
     // The responder's code is in this library, which goes after the host stops.
     yvplatform::setUserResponder(nullptr);
@@ -111,8 +118,20 @@ class ManagerDriver final : public AppsDriver {
     AppManager::getInstance()->informWorkspaceClosed(context);
   }
 
+  bool waitForApps(unsigned milliseconds) override { return AppManager::getInstance()->waitForAppEvents(milliseconds); }
+
+  std::string renderAppsDialog(const std::string& path) override {
+    interaction_->renderNextDialog(path);
+    uZ::DlgManageApps dialog;
+    const INT_PTR result = dialog.DoModal();
+    std::string problem = interaction_->takeDialogProblem();
+    if (result == -1) return "the dialog could not be made (" + dialog.creationProblem() + ")";
+    return problem;
+  }
+
  private:
   std::shared_ptr<TerminalInteraction> interaction_;
+  SmartPtr<uZ::ViewerListListener> forwarder_;
 };
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "apps/apppackage.h"
+#include "apps/dlgmanageapps.h"
 #include "apps/dlgqueryappaction.h"
+#include "platform/window.h"
 #include "terminalio.h"
 
 namespace yvhost {
@@ -47,6 +49,33 @@ std::string TerminalInteraction::subject() const {
   return subject_;
 }
 
+void TerminalInteraction::renderNextDialog(const std::string& path) {
+  std::lock_guard<std::mutex> locked(lock_);
+  dialogImage_ = path;
+  dialogProblem_.clear();
+}
+
+std::string TerminalInteraction::takeDialogProblem() {
+  std::lock_guard<std::mutex> locked(lock_);
+  if (std::exchange(dialogImage_, std::nullopt)) return "the dialog did not run";
+  return std::exchange(dialogProblem_, {});
+}
+
+void TerminalInteraction::renderDialog(CDialog& dialog) {
+  std::optional<std::string> path;
+  {
+    std::lock_guard<std::mutex> locked(lock_);
+    path = std::exchange(dialogImage_, std::nullopt);
+  }
+  if (!path) return;  // nobody asked for its picture: it ends as declined
+  std::string problem;
+  if (!yvplatform::renderWindowToPng(dialog, *path, &problem)) {
+    std::lock_guard<std::mutex> locked(lock_);
+    dialogProblem_ = problem.empty() ? "it could not be drawn" : problem;
+  }
+  dialog.EndDialog(IDOK);
+}
+
 bool TerminalInteraction::confirm(bool install, const uZ::AppPackage& package) {
   if (terminal_.assumeYes()) return true;
   const std::string app = appLabel(package);
@@ -64,9 +93,13 @@ bool TerminalInteraction::confirm(bool install, const uZ::AppPackage& package) {
   return false;
 }
 
-// The only dialog the program's commands open is the app manager's question; any other is
-// left to end as declined.
+// The program's commands open the app manager's question and the "Apps" dialog; any other
+// dialog is left to end as declined.
 void TerminalInteraction::runDialog(CDialog& dialog) {
+  if (dynamic_cast<uZ::DlgManageApps*>(&dialog) != nullptr) {
+    renderDialog(dialog);
+    return;
+  }
   auto* query = dynamic_cast<uZ::DlgQueryAppAction*>(&dialog);
   if (!query || !query->getPackage()) return;
   const bool install = query->getMode() == uZ::DlgQueryAppAction::Install;

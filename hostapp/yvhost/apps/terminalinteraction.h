@@ -2,9 +2,12 @@
 // The program's user responder on the terminal: the app manager's question before it
 // installs or removes an app is asked at a prompt when standard input is a terminal,
 // answered yes with --yes, and otherwise declined with a line that says so; message boxes go
-// to standard error, an error as one sentence that names the package or app. Progress shows
-// on the progress line (the program's progress-bar controller), not through here.
+// to standard error, an error as one sentence that names the package or app. The "Apps"
+// dialog, when a picture of it was asked for, is drawn into a PNG file and ended; otherwise
+// it ends as declined. Progress shows on the progress line (the program's progress-bar
+// controller), not through here.
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "names.h"
@@ -24,6 +27,11 @@ class TerminalInteraction : public yvplatform::UserResponder {
 
   // What the next messages are about: a package file, an app folder or an app name.
   void setSubject(const std::string& subject);
+  // The next "Apps" dialog that runs is drawn into this PNG file (complete or not at all)
+  // and ended.
+  void renderNextDialog(const std::string& path);
+  // Why that picture was not written, empty when it was; the request ends here.
+  std::string takeDialogProblem();
 
   void runDialog(CDialog& dialog) override;
   int messageBox(const std::wstring& text, const std::wstring& caption, UINT type) override;
@@ -32,10 +40,13 @@ class TerminalInteraction : public yvplatform::UserResponder {
   std::string subject() const;
   // Whether the user agrees to install (or remove) the package's app.
   bool confirm(bool install, const uZ::AppPackage& package);
+  void renderDialog(CDialog& dialog);
 
   TerminalIo& terminal_;
   mutable std::mutex lock_;
   std::string subject_;
+  std::optional<std::string> dialogImage_;  // asked for and not drawn yet
+  std::string dialogProblem_;
 };
 
 }  // namespace yvhost
