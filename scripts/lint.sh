@@ -73,6 +73,9 @@ fi
 # not know.
 db=build/default/compile_commands.json
 [ -f "$db" ] || cmake --preset default >/dev/null
+# Apps in the tree see the public headers through the staged SDK folder (a copy the build
+# makes): stage it, so a clone that was never built lints them too.
+cmake --build build/default --target yv_app_sdk_headers >/dev/null
 mkdir -p build/default/lint
 sed 's/ -fno-gnu-unique//g' "$db" > build/default/lint/compile_commands.json
 sources=()
