@@ -74,6 +74,9 @@ class PLATFORM_API CallGate {
   bool drain(DWORD milliseconds) const;
   // Calls in progress, on every thread.
   int inProgress() const;
+  // Threads waiting in drain() of any gate right now: a test waits for a thread to be held
+  // up there rather than sleeping and hoping it got there.
+  static int drainsWaiting() noexcept;
 
  private:
   Pass admit(DWORD thread);
