@@ -17,7 +17,7 @@ function(yv_unloadable target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fno-gnu-unique)  # clang emits no GNU-unique symbols
   endif()
-  target_link_options(${target} PRIVATE -Wl,-z,defs -Wl,-z,now)
+  target_link_options(${target} PRIVATE ${YV_NO_UNDEFINED_SYMBOLS} -Wl,-z,now)
 endfunction()
 
 # One test executable per subsystem, labelled with it.
