@@ -1,12 +1,14 @@
 #include "uzlib/xmlsupport.h"
 
 // UTF-8 mode: the documents and String's UTF-8 forms meet without a wide character mode.
+#include <algorithm>
 #include <istream>
 #include <map>
 #include <ostream>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "attributes/attr.h"
 #include "uzlib/attrcontainer.h"
@@ -34,6 +36,33 @@ std::string className(const AttrContainer& container) {
   return String(container.getClassType()->getName()).stringUTF8();
 }
 
+// Writes the document to a stream with every carriage return as a character reference:
+// pugixml writes one raw in text, where a reader's line-end normalisation makes it a line
+// feed (in attribute values pugixml writes the reference itself).
+class CarriageReturnsAsReferences : public pugi::xml_writer {
+ public:
+  explicit CarriageReturnsAsReferences(std::ostream& out) : out_(out) {}
+  void write(const void* data, std::size_t size) override {
+    const std::string_view bytes(static_cast<const char*>(data), size);
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t cr = std::min(bytes.find('\r', at), bytes.size());
+      out_.write(bytes.data() + at, static_cast<std::streamsize>(cr - at));
+      if (cr < bytes.size()) out_ << "&#13;";
+      at = cr + 1;
+    }
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+// Text of white space alone between the root's elements is the layout of the document.
+bool isLayout(const pugi::xml_node& node) {
+  if (node.type() != pugi::node_pcdata) return false;
+  const std::string_view text = node.value();
+  return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
+}
+
 // The element's text: plain character data only (CDATA allowed), no nested elements.
 bool textOf(const pugi::xml_node& element, std::string* text) {
   text->clear();
@@ -58,7 +87,7 @@ int collect(const pugi::xml_node& root, std::map<std::string, std::string>* valu
     (*values)[kNameKey] = a.value();
   }
   for (const pugi::xml_node& child : root.children()) {
-    if (child.type() == pugi::node_comment) continue;
+    if (child.type() == pugi::node_comment || isLayout(child)) continue;
     if (child.type() != pugi::node_element || std::string(child.name()) != kAttrElement) return XMLSupport::BadElement;
     const pugi::xml_attribute key = child.attribute(kKeyAttribute);
     if (!key || std::string(key.value()).empty() || std::string(key.value()) == kNameKey ||
@@ -82,9 +111,10 @@ int XMLSupport::fromXMLv2(std::istream& in, AttrContainer& container) {
   std::string bytes;
   if (!readBounded(in, MaxDocumentBytes, &bytes)) return TooLarge;
   pugi::xml_document doc;
-  // No entity or doctype expansion happens in pugixml; parse_default keeps it plain.
-  const pugi::xml_parse_result parsed =
-      doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+  // No entity or doctype expansion happens in pugixml; parse_default keeps it plain. An
+  // element's text of white space alone is its text too (pugixml drops it by default).
+  const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(),
+                                                        pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
   if (!parsed) return NotWellFormed;
   const pugi::xml_node root = doc.document_element();
   if (!root || className(container) != root.name()) return WrongRoot;
@@ -115,7 +145,8 @@ bool XMLSupport::toXMLv2(std::ostream& out, AttrContainer& container) {
     element.append_attribute(kKeyAttribute).set_value(key.c_str());
     element.append_child(pugi::node_pcdata).set_value(value.c_str());
   }
-  doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+  CarriageReturnsAsReferences writer(out);
+  doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
   return static_cast<bool>(out);
 }
 
