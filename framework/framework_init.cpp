@@ -2,6 +2,7 @@
 // stays loaded for the life of the process.
 #include "uzlib/attrcontainer.h"
 #include "uzlib/object.h"
+#include "uzlib/pointset.h"
 #include "yvbase/basenode.h"
 #include "yvbase/module.h"
 #include "yvbase/uzclass.h"
@@ -18,6 +19,8 @@ struct FrameworkStartup {
     // found by their descriptors: these exist from the start.
     uZ::AttrContainer::Class();
     uZ::Object::Class();
+    uZ::PtSetFolder::Class();
+    uZ::PtSetObject::Class();
   }
 };
 

@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "attributes/attr.h"
+#include "platform/process.h"
+#include "testsupport.h"
 #include "wstestsupport.h"
 
 namespace wstest {
@@ -70,6 +72,17 @@ TEST(WorkspaceFile, SaveAndLoadKeepTreeAttributesAndPointsBitForBit) {
   ASSERT_TRUE(db);
   EXPECT_TRUE(db->isStructureLoaded());
   EXPECT_EQ(db->getScans().size(), 2u);
+}
+
+// Read back by a new process, where the load is the first to make objects of the
+// framework's classes.
+TEST(WorkspaceFile, ANewProcessLoadsWhatWasSaved) {
+  TempDir dir;
+  const std::string path = dir.file("site.yvws");
+  makeWorkspace(dir, path);
+  DWORD exitCode = 99;
+  ASSERT_TRUE(yvplatform::runProgram(yvtest::binDir() + "/wsload", {path}, "", &exitCode));
+  EXPECT_EQ(exitCode, 0u);
 }
 
 TEST(WorkspaceFile, ImportedPointsStayUntilSavedSomewhere) {
