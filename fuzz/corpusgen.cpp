@@ -208,10 +208,24 @@ void ptxAndWorkspaces(const std::string& source, const yvfuzz::RunFolder& scratc
 
 // ---- icon: the tests' images ----
 
+std::uint32_t le32(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+  return v;
+}
+
+// The images, and each image of the icon file on its own (a DIB or a PNG), as the decoders
+// see an entry.
 void icons(const std::string& source) {
   const Corpus corpus(source, "icon");
   for (const char* name : {"app.ico", "small.bmp", "toolbar.png"})
     corpus.add(name, yvfuzz::readFile(source + "/tests/platform/data/" + name));
+  const std::string ico = yvfuzz::readFile(source + "/tests/platform/data/app.ico");
+  const unsigned count = static_cast<unsigned char>(ico[4]) | static_cast<unsigned char>(ico[5]) << 8;
+  for (unsigned k = 0; k < count; ++k) {
+    const std::size_t entry = 6 + 16 * static_cast<std::size_t>(k);
+    corpus.add("app-entry" + std::to_string(k), ico.substr(le32(ico, entry + 12), le32(ico, entry + 8)));
+  }
 }
 
 }  // namespace
