@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every package the build, the tests and the tools need (Debian 12).
-# Idempotent: packages already present are not fetched again.
+# Installs every package the build, the tests and the tools need (Debian 12);
+# `scripts/setup.sh --stress` also what scripts/stress.sh needs (a CPU load, the locales it
+# runs the suite in). Idempotent: packages already present are not fetched again.
 set -euo pipefail
 
 PACKAGES=(
@@ -11,6 +12,9 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format clang-tidy
   zip unzip python3 tzdata
 )
+if [ "${1:-}" = "--stress" ]; then
+  PACKAGES+=(stress-ng locales-all)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
