@@ -75,7 +75,8 @@ PackedNormal packReadNormal(const Vec3d<double>& n) {
     return same(u.x, n.x) && same(u.y, n.y) && same(u.z, n.z);
   };
   if (unpacksTo(packed)) return PackedNormal(packed);
-  const int signs = (std::signbit(n.x) ? 0x8000 : 0) | (std::signbit(n.y) ? 0x4000 : 0) | (std::signbit(n.z) ? 0x2000 : 0);
+  const int signs =
+      (std::signbit(n.x) ? 0x8000 : 0) | (std::signbit(n.y) ? 0x4000 : 0) | (std::signbit(n.z) ? 0x2000 : 0);
   int x = (packed >> 7) & 0x3F, y = packed & 0x7F;
   if (x + y >= 127) {
     x = 127 - x;

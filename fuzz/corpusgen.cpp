@@ -137,7 +137,7 @@ void manifests(const std::string& source) {
   plain->init(BaseNode::CreateNew, nullptr);
   corpus.add("defaults.xml", xmlOf(*plain));
   corpus.add("full.xml", xmlOf(*manifest(L"Point Measure", L"Distances <between> \"scan\" points & more.\nSecond line.",
-                                          L"lib/libpointmeasure.so")));
+                                         L"lib/libpointmeasure.so")));
 }
 
 // An app folder: its manifest, the library, an icon (when given) and a sub-folder.
@@ -145,7 +145,9 @@ void makeApp(const std::string& folder, const std::string& icon) {
   fs::create_directories(folder + "/data");
   const std::string xml = xmlOf(*manifest(L"Seed App", L"An app of the seed corpus.", L"libseed.so"));
   yvfuzz::writeFile(folder + "/AppManifest.xml", xml.data(), xml.size());
-  const std::string library = "\x7f" "ELF not really a library";
+  const std::string library =
+      "\x7f"
+      "ELF not really a library";
   yvfuzz::writeFile(folder + "/libseed.so", library.data(), library.size());
   const std::string readme = "Data of the seed app.\n";
   yvfuzz::writeFile(folder + "/data/readme.txt", readme.data(), readme.size());
@@ -167,17 +169,11 @@ void packages(const std::string& source, const yvfuzz::RunFolder& scratch) {
 
 // ---- ptx and workspace ----
 
+// Small scans: grey, in colour, and two in one file.
 std::vector<ptxgen::Options> scans() {
-  ptxgen::Options grey;
-  grey.columns = 6;
-  grey.rows = 4;
-  ptxgen::Options color = grey;
-  color.color = true;
-  color.columns = 5;
-  color.yawDegrees = -50;
-  ptxgen::Options two = grey;
-  two.scans = 2;
-  return {grey, color, two};
+  return {ptxgen::Options{.columns = 6, .rows = 4},
+          ptxgen::Options{.columns = 5, .rows = 4, .color = true, .yawDegrees = -50},
+          ptxgen::Options{.columns = 6, .rows = 4, .scans = 2}};
 }
 
 void ptxAndWorkspaces(const std::string& source, const yvfuzz::RunFolder& scratch) {

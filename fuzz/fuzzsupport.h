@@ -18,7 +18,7 @@ namespace yvfuzz {
 
 // A broken property is a crash for the fuzzer, in every build mode.
 #define YV_FUZZ_CHECK(condition) \
-  do {                           \
+  do { \
     if (!(condition)) __builtin_trap(); \
   } while (false)
 

@@ -36,7 +36,8 @@ int read(const std::string& package) {
 
 int unpack(const std::string& package, const std::string& target) {
   YV_FUZZ_CHECK(Directory::fromString(String::fromUTF8(target))->create());
-  return AppPackage::unpack(*File::fromString(String::fromUTF8(package)), *Directory::fromString(String::fromUTF8(target)));
+  return AppPackage::unpack(*File::fromString(String::fromUTF8(package)),
+                            *Directory::fromString(String::fromUTF8(target)));
 }
 
 // Every item below the private folder is the package, a folder on the way to the target or

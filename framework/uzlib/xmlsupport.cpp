@@ -113,8 +113,8 @@ int XMLSupport::fromXMLv2(std::istream& in, AttrContainer& container) {
   pugi::xml_document doc;
   // No entity or doctype expansion happens in pugixml; parse_default keeps it plain. An
   // element's text of white space alone is its text too (pugixml drops it by default).
-  const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(),
-                                                        pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+  const pugi::xml_parse_result parsed = doc.load_buffer(
+      bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
   if (!parsed) return NotWellFormed;
   const pugi::xml_node root = doc.document_element();
   if (!root || className(container) != root.name()) return WrongRoot;

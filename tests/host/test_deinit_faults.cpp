@@ -137,7 +137,7 @@ TEST_F(HostTest, WorkspaceOpenedGivesUpWaitingAfterSixtySeconds) {
 }
 
 std::atomic<int> g_clockLooks{0};
-std::uint64_t countingClock() { return static_cast<std::uint64_t>(g_clockLooks.fetch_add(1) + 1); }  // 1 us a look
+std::uint64_t countingClock() { return static_cast<std::uint64_t>(g_clockLooks.fetch_add(1)) + 1; }  // 1 us a look
 
 TEST_F(HostTest, WorkspaceOpenedWaitsForTheStructure) {
   SmartPtr<ModelContext> context = newContext(0, false, false);

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "pointsfixture.h"
-#include "testsupport.h"
 #include "private_files/pointreads.h"
+#include "testsupport.h"
 #include "yvpointcloud.h"
 #include "yvworkspace.h"
 

@@ -2,8 +2,8 @@
 // `wsload FILE` exits 0 when the file loads, else 1 with the reason on stderr.
 #include <iostream>
 
-#include "uzlib/modelstorage.h"
 #include "uzlib/models.h"
+#include "uzlib/modelstorage.h"
 
 int main(int argc, char** argv) {
   namespace uZ = uZv7m5p1i3199t0;
