@@ -4,14 +4,20 @@
 #include <system_error>
 #include <utility>
 
+#include "apps/appmessages.h"
 #include "apps/appnames.h"
 #include "apps/appstatus.h"
+#include "apps/dlgqueryappaction.h"
 #include "apps/packageaccess.h"
+#include "apps/resourceids.h"
 #include "core/module_globals.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/utf8.h"
+#include "uzlib/dlgbase.h"
+#include "uzlib/mainframe.h"
 #include "uzlib/models.h"
+#include "uzlib/progressbar.h"
 #include "yvvaluetypes.h"
 
 namespace uZv7m5p1i3199t0 {
@@ -24,30 +30,24 @@ void log(const String& text, int line) {
   YV_1_1::theModels()->appendLogMsgExt(text, Models::kLogLevelInfo, kSourceFile, line, nullptr);
 }
 
-// The user-visible texts of the app manager, by string id.
-String messageText(unsigned id) {
-  switch (id) {
-    case 5010: return L"Error: The app manifest could not be found.";
-    case 5011: return L"Error: The app manifest could not be read.";
-    case 5012: return L"Error: The app DLL specified in the manifest could not be found.";
-    case 5013: return L"Error: The app dll could not be loaded.";
-    case 5015: return L"\"%ls\" successfully installed!";
-    case 5016: return L"Installing %ls...";
-    case 5021: return L"\"%ls\" successfully removed!";
-    case 5022: return L"Failed to remove \"%ls\". (Error Code: %i)";
-    case 5023: return L"Error: The app is already installed.";
-    case 5024: return L"Error: The app is incompatible with this version of DORVU.";
-    case 5038:
-      return L"Error: Installation directory inaccessible. Please make sure to have write access to the DORVU "
-             L"installation directory.";
-    default: return L"Error: The app package is invalid or cannot be read.";  // 5014
-  }
+String textWithName(unsigned id, const String& name) { return formatWithName(resourceText(id), name); }
+
+void showMessage(const String& text, unsigned type) { SyncMessageBoxUserInform(text, type, 0); }
+
+// The query dialog (mode 0 install, 1 remove) over the host's main window; true for OK.
+bool confirmed(unsigned mode, AppPackage& package) {
+  DlgQueryAppAction query(mode, &package, getSafeMainWnd(), {L"DlgQueryAppAction", 0}, YV_1_1::theModule());
+  return query.DoModal() == IDOK;
 }
 
-String formatWithName(unsigned id, const String& name) {
-  String text;
-  text.printf_apply(messageText(id).c_str(), name.c_str());
-  return text;
+// An installer's temporary folder: never an app. Removed at start-up when its installer
+// is gone (killed); one whose installer still runs (its lock is held) is left alone.
+void removeInstallLeftover(const std::string& path) {
+  const auto unused = yvplatform::FolderLock::tryLock(path);
+  if (!unused) return;
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  log(String(L"Removed ") + String(path) + String(L", left by an installation that did not finish."), __LINE__);
 }
 
 bool isDeclined(int code) { return code == kAppCancelled || code == kAppCancelledToo; }
@@ -55,14 +55,15 @@ bool isDeclined(int code) { return code == kAppCancelled || code == kAppCancelle
 // The message id of a failed code; installing and activating differ only for 0x880A.
 unsigned failureMessage(int code, bool installing) {
   switch (code) {
-    case kAppManifestMissing: return 5010;
-    case kAppIncompatible: return 5024;
-    case kAppManifestUnreadable: return 5011;
-    case kAppDllMissing: return 5012;
-    case kAppDllNotLoadable: return 5013;
-    case kAppAlreadyInstalled: return 5023;
-    case kAppFolderInaccessible: return installing ? 5038 : 5014;
-    default: return 5014;
+    case kAppManifestMissing: return IDS_ERROR_APP_MANIFEST_NOT_FOUND;
+    case kAppIncompatible: return IDS_ERROR_APP_INCOMPATIBLE;
+    case kAppManifestUnreadable: return IDS_ERROR_APP_MANIFEST_NOT_READABLE;
+    case kAppDllMissing: return IDS_ERROR_APP_DLL_NOT_FOUND;
+    case kAppDllNotLoadable: return IDS_ERROR_APP_DLL_NOT_LOADABLE;
+    case kAppAlreadyInstalled: return IDS_ERROR_APP_ALREADY_INSTALLED;
+    case kAppFolderInaccessible:
+      return installing ? IDS_ERROR_APP_DIRECTORY_INACCESSIBLE : IDS_ERROR_APP_PACKAGE_NOT_READABLE;
+    default: return IDS_ERROR_APP_PACKAGE_NOT_READABLE;
   }
 }
 
@@ -78,8 +79,6 @@ std::mutex& instanceLock() {
 }
 
 }  // namespace
-
-AppUserInteraction::~AppUserInteraction() = default;
 
 UZ_IMPLEMENT_CLASS(AppManager, L"AppManager", BaseNode, YV_1_1::theModule())
 
@@ -133,6 +132,10 @@ int AppManager::initInstalledApps() {
   });
   SmartPtr<DirectoryIterator> folders = Directory::fromString(String(apps))->findDirectories(L"*");
   while (SmartPtr<FileSystemItem> folder = folders->getNext()) {
+    if (isInstallTemporary(folder->getName().stringUTF8())) {
+      removeInstallLeftover(fileSystemItemPath(*folder));
+      continue;
+    }
     SmartPtr<AppPackage> package;
     if (failureCode(AppPackage::read(*folder, package)) != 0 || !package) continue;
     const String name = packageAppName(*package);
@@ -280,27 +283,9 @@ int AppManager::uninstallApp(String name) {
   return kAppOk;
 }
 
-void AppManager::setUserInteraction(std::shared_ptr<AppUserInteraction> interaction) {
-  yvplatform::ScopedCriticalSection locked(lock_, lockDepth_);
-  interaction_ = std::move(interaction);
-}
-
-std::shared_ptr<AppUserInteraction> AppManager::userInteraction() const {
-  yvplatform::ScopedCriticalSection locked(lock_, lockDepth_);
-  return interaction_;
-}
-
-void AppManager::showMessage(const String& text, unsigned type) const {
-  if (std::shared_ptr<AppUserInteraction> ui = userInteraction())
-    ui->showMessage(text, type);
-  else
-    log(text, __LINE__);
-}
-
 int AppManager::activateAppWithUI(const String& name) {
   const int result = activateApp(name);
-  if (result != 0 && !isDeclined(result))
-    showMessage(messageText(failureMessage(result, false)), AppUserInteraction::kIconError);
+  if (result != 0 && !isDeclined(result)) showMessage(resourceText(failureMessage(result, false)), MB_ICONEXCLAMATION);
   return result;
 }
 
@@ -309,50 +294,47 @@ int AppManager::installAndActivateAppWithUI(const String& path) {
   const bool folder = yvplatform::isFolder(sourcePath);
   SmartPtr<File> file = File::fromString(path);
   if (!folder && !(file && file->exists())) {
-    showMessage(messageText(5014), AppUserInteraction::kIconError);
+    showMessage(resourceText(IDS_ERROR_APP_PACKAGE_NOT_READABLE), MB_ICONEXCLAMATION);
     return kAppNoPackage;
   }
   SmartPtr<AppPackage> package;
   const int readResult = readPackage(sourcePath, folder, package);
   if (readResult != 0) {
-    if (!isDeclined(readResult))
-      showMessage(messageText(failureMessage(readResult, true)), AppUserInteraction::kIconError);
+    if (!isDeclined(readResult)) showMessage(resourceText(failureMessage(readResult, true)), MB_ICONEXCLAMATION);
     return readResult;
   }
   if (!package) {
-    showMessage(messageText(5014), AppUserInteraction::kIconError);
+    showMessage(resourceText(IDS_ERROR_APP_PACKAGE_NOT_READABLE), MB_ICONEXCLAMATION);
     return kAppNoPackage;
   }
   const String name = packageAppName(*package);
-  std::shared_ptr<AppUserInteraction> ui = userInteraction();
-  if (!ui || ui->confirm(AppUserInteraction::Action::Install, *package) != AppUserInteraction::kOk)
-    return kAppCancelled;
+  if (!confirmed(DlgQueryAppAction::Install, *package)) return kAppCancelled;
 
-  ui->beginProgress(formatWithName(5016, name));
-  const int result = installApp(*fileSystemItemOf(sourcePath, folder));
-  ui->endProgress();
+  int result = kAppFailed;
+  {
+    ProgressBar progress(textWithName(IDS_INSTALLING_APP, name), getSafeMainWnd(), 0, -1, true,
+                         ProgressBar::NULL_TOKENS);
+    result = installApp(*fileSystemItemOf(sourcePath, folder));
+  }
   if (result == 0) {
     activateApp(name);  // its outcome is not shown: the installation succeeded
-    showMessage(formatWithName(5015, name), AppUserInteraction::kIconInformation);
+    showMessage(textWithName(IDS_APP_INSTALLATION_SUCCESSFUL, name), MB_ICONINFORMATION);
     return kAppOk;
   }
-  if (!isDeclined(result)) showMessage(messageText(failureMessage(result, true)), AppUserInteraction::kIconError);
+  if (!isDeclined(result)) showMessage(resourceText(failureMessage(result, true)), MB_ICONEXCLAMATION);
   return result;
 }
 
 int AppManager::uninstallAppWithUI(String name) {
   int result = kAppNoPackage;
-  if (SmartPtr<AppPackage> package = getAppPackage(name)) {
-    std::shared_ptr<AppUserInteraction> ui = userInteraction();
-    const bool confirmed = ui && ui->confirm(AppUserInteraction::Action::Remove, *package) == AppUserInteraction::kOk;
-    result = confirmed ? uninstallApp(name) : kAppCancelled;
-  }
+  if (SmartPtr<AppPackage> package = getAppPackage(name))
+    result = confirmed(DlgQueryAppAction::Remove, *package) ? uninstallApp(name) : kAppCancelled;
   if (result == 0) {
-    showMessage(formatWithName(5021, name), AppUserInteraction::kIconInformation);
+    showMessage(textWithName(IDS_APP_UNINSTALLATION_SUCCESSFUL, name), MB_ICONINFORMATION);
   } else if (!isDeclined(result)) {
     String text;
-    text.printf_apply(messageText(5022).c_str(), name.c_str(), result);
-    showMessage(text, AppUserInteraction::kIconError);
+    text.printf_apply(resourceText(IDS_APP_UNINSTALLATION_FAILED).c_str(), name.c_str(), result);
+    showMessage(text, MB_ICONEXCLAMATION);
   }
   return result;
 }
@@ -386,6 +368,20 @@ template <class Notify>
 void AppManager::fanOut(Notify notify) {
   PackageMap packages = copyPackages();
   for (const auto& [name, package] : packages) notify(*package);
+}
+
+namespace {
+
+class ViewerForwarder : public ViewerListListener {
+ public:
+  void viewerOpened(BaseViewer& viewer) override { AppManager::getInstance()->informViewOpened(viewer); }
+  void viewerClosed(BaseViewer& viewer) override { AppManager::getInstance()->informViewClosed(viewer); }
+};
+
+}  // namespace
+
+SmartPtr<ViewerListListener> AppManager::makeViewerForwarder() {
+  return SmartPtr<ViewerListListener>(new ViewerForwarder());
 }
 
 void AppManager::informViewOpened(BaseViewer& viewer) {

@@ -5,6 +5,10 @@
 // passes the host's view and workspace notifications to every package.
 //
 // Every operation answers a status code of apps/appstatus.h (docs/apps.md tables them).
+// The "WithUI" forms ask through the query dialog (apps/dlgqueryappaction.h) and report in
+// message boxes and a progress display, all answered by the user responder
+// (platform/userinteraction.h); without one, every question is declined and messages go to
+// the log.
 #include <map>
 #include <memory>
 #include <set>
@@ -24,26 +28,6 @@
 namespace uZv7m5p1i3199t0 {
 
 class AppPackage;
-
-// What the "WithUI" forms ask and tell the user. The host (or a test) provides it; without
-// one, every confirmation is declined and messages go to the log.
-class YV_API AppUserInteraction {
- public:
-  enum class Action { Install = 0, Remove = 1 };
-  static constexpr int kOk = 1;  // IDOK
-
-  virtual ~AppUserInteraction();
-  // kOk to go on; anything else declines.
-  virtual int confirm(Action action, const AppPackage& package) = 0;
-  // A modal message; type holds the icon flag (kIconError or kIconInformation).
-  virtual void showMessage(const String& text, unsigned type) = 0;
-  // A progress display with the text from begin to end.
-  virtual void beginProgress(const String& text) = 0;
-  virtual void endProgress() = 0;
-
-  static constexpr unsigned kIconError = 48;        // MB_ICONEXCLAMATION
-  static constexpr unsigned kIconInformation = 64;  // MB_ICONINFORMATION
-};
 
 class YV_API AppManager : public BaseNode {
   UZ_DECLARE_CLASS()
@@ -71,13 +55,17 @@ class YV_API AppManager : public BaseNode {
   SmartPtr<const AppPackage> getAppPackage(HINSTANCE module) const;
   std::set<String> getInstalledApps() const;
 
+  // A viewer-list listener that passes viewers opening and closing on to the manager
+  // (informViewOpened, informViewClosed) on the thread that opens or closes them. A host
+  // registers it once (BaseViewer::addViewerListListener), so that the views its
+  // application object creates reach the apps before the creating call returns, and
+  // removes it before it unloads the library.
+  static SmartPtr<ViewerListListener> makeViewerForwarder();
   void informViewOpened(BaseViewer& viewer);
   void informViewClosed(BaseViewer& viewer);
   void informActiveViewChanged(BaseViewer& viewer);
   void informWorkspaceOpened(ModelContext& context);
   void informWorkspaceClosed(ModelContext& context);
-
-  void setUserInteraction(std::shared_ptr<AppUserInteraction> interaction);
 
   // The installer program beside the host executable, and the Apps folder (created when
   // missing; empty when it is not there and cannot be made). Paths in UTF-8.
@@ -97,14 +85,11 @@ class YV_API AppManager : public BaseNode {
   // Runs the installer with the argument vector; true when it ended with exit code 0.
   // `writable` tells whether the folder it writes is writable by the host.
   bool runAppInstaller(const std::vector<std::string>& arguments, bool writable) const;
-  void showMessage(const String& text, unsigned type) const;
-  std::shared_ptr<AppUserInteraction> userInteraction() const;
 
   mutable yvplatform::CriticalSection lock_;
   mutable int lockDepth_ = 0;
   SmartPtr<ModelContext> currentContext_;
   PackageMap packages_;
-  std::shared_ptr<AppUserInteraction> interaction_;
 };
 
 }  // namespace uZv7m5p1i3199t0

@@ -1,5 +1,6 @@
 #include "apps/appnames.h"
 
+#include <string>
 #include <string_view>
 
 namespace uZv7m5p1i3199t0 {
@@ -18,13 +19,18 @@ bool isSafeComponent(std::wstring_view part) {
 
 }  // namespace
 
-bool isSafeAppName(const String& name) {
+const wchar_t* appNameProblem(const String& name) {
   const std::wstring_view n = name.view();
-  if (!isSafeComponent(n)) return false;
-  for (wchar_t c : n)
-    if (c == L'"') return false;
-  return true;
+  if (!isSafeComponent(n) || n.find(L'"') != std::wstring_view::npos)
+    return L"the app name is no plain folder name (empty, \".\", \"..\", a separator, a quote or a control "
+           L"character)";
+  const std::string utf8 = name.stringUTF8();
+  if (utf8.size() > MaxAppNameBytes) return L"the app name is longer than 255 bytes";
+  if (isInstallTemporary(utf8)) return L"the app name is that of an installer's temporary folder";
+  return nullptr;
 }
+
+bool isSafeAppName(const String& name) { return appNameProblem(name) == nullptr; }
 
 bool isSafeRelativePath(const String& path, bool folderAllowed) {
   std::wstring_view p = path.view();

@@ -1,5 +1,6 @@
 #include "apps/apppackage.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "core/module_globals.h"
 #include "platform/file.h"
 #include "platform/icon.h"
+#include "uzlib/models.h"
 #include "uzlib/xmlsupport.h"
 #include "yvvaluetypes.h"
 
@@ -48,20 +50,42 @@ std::optional<Bytes> readSmallEntry(yvzip::ZipArchiveHandle* archive, int index,
   return bytes;
 }
 
+// 0x8801, with the reason in the log.
+int refuseManifest(const wchar_t* reason) {
+  YV_1_1::theModels()->appendLogMsgExt(String(L"App manifest refused: ") + String(reason) + String(L"."),
+                                       Models::kLogLevelInfo, "apppackage", __LINE__, nullptr);
+  return kAppManifestUnreadable;
+}
+
+// Why XMLSupport refused a manifest.
+const wchar_t* xmlRefusal(int code) {
+  switch (code) {
+    case XMLSupport::NotUtf8: return L"its text is not UTF-8";
+    case XMLSupport::DuplicateAttribute: return L"an XML attribute is given twice";
+    case XMLSupport::BadReference: return L"it refers to a character that XML does not allow";
+    case XMLSupport::DuplicateKey: return L"a key is given twice";
+    case XMLSupport::WrongRoot: return L"its root element is not AppManifest";
+    case XMLSupport::BadElement: return L"it holds an element or attribute other than its keys";
+    default: return L"it is not well-formed XML";
+  }
+}
+
 // The manifest from its bytes: 0x8801 for empty or unreadable text, or a name or app_dll
 // that would lead outside the app's folder. An empty app_dll names no library (0x8802 later).
 int parseManifest(const Bytes& bytes, SmartPtr<AppManifest>* out) {
   // The text ends at its first zero byte.
   std::size_t length = 0;
   while (length < bytes.size() && bytes[length] != 0) ++length;
-  if (length == 0) return kAppManifestUnreadable;
+  if (length == 0) return refuseManifest(L"it is empty");
   std::istringstream stream(std::string(reinterpret_cast<const char*>(bytes.data()), length));
   SmartPtr<AppManifest> manifest(new AppManifest());
   manifest->init(BaseNode::CreateNew, nullptr);
-  if (failureCode(XMLSupport::the()->fromXMLv2(stream, *manifest)) != 0) return kAppManifestUnreadable;
+  if (const int r = XMLSupport::the()->fromXMLv2(stream, *manifest); failureCode(r) != 0)
+    return refuseManifest(xmlRefusal(r));
+  if (const wchar_t* problem = appNameProblem(manifest->getName())) return refuseManifest(problem);
   const String dll = manifest->getAppDll();
-  if (!isSafeAppName(manifest->getName()) || (!dll.isEmpty() && !isSafeRelativePath(dll)))
-    return kAppManifestUnreadable;
+  if (!dll.isEmpty() && !isSafeRelativePath(dll))
+    return refuseManifest(L"its app_dll is no relative path inside the app folder");
   *out = manifest;
   return kAppOk;
 }
@@ -96,6 +120,14 @@ HICON iconFrom(const std::optional<Bytes>& bytes) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<std::uint64_t> g_maxUnpackedBytes{AppPackage::DefaultMaxUnpackedBytes};
+}
+
+std::uint64_t AppPackage::maxUnpackedBytes() { return g_maxUnpackedBytes.load(); }
+
+void AppPackage::setMaxUnpackedBytes(std::uint64_t bytes) { g_maxUnpackedBytes.store(bytes); }
 
 const String& AppPackage::getAppFileExtension() {
   static const String extension(L"qpk");
@@ -134,7 +166,7 @@ int AppPackage::read(const Directory& folder, SmartPtr<AppPackage>& package) {
   SmartPtr<File> manifestFile = File::fromString(folder, getManifestFileName());
   if (!manifestFile || !manifestFile->exists()) return kAppManifestMissing;
   const auto bytes = readSmallFile(manifestFile->getFullPath().stringPath(), MaxManifestBytes);
-  if (!bytes) return kAppManifestUnreadable;
+  if (!bytes) return refuseManifest(L"it cannot be read, or is larger than 1 MiB");
   SmartPtr<AppManifest> manifest;
   if (const int r = parseManifest(*bytes, &manifest); r != kAppOk) return r;
   SmartPtr<AppPackage> created;
@@ -154,15 +186,15 @@ int AppPackage::read(const File& file, SmartPtr<AppPackage>& package) {
   package.reset();
   if (!file.exists()) return kAppFailed;
   const packagefile::ArchiveReader archive(file.getFullPath().stringPath());
-  int count = 0;
-  if (!archive || !packagefile::entryNamesAreSafe(archive.handle(), &count)) return kAppFailed;
+  packagefile::EntryTotals totals;
+  if (!archive || !packagefile::checkEntries(archive.handle(), &totals)) return kAppFailed;
 
   int index = -1;
   yvzip::ZipEntryInfo info;
   if (yvzip::reader::findEntry(archive.handle(), getManifestFileName().c_str(), false, &index, &info) != yvzip::ZR_OK)
     return kAppManifestMissing;
   const auto bytes = readSmallEntry(archive.handle(), index, info, MaxManifestBytes);
-  if (!bytes) return kAppManifestUnreadable;
+  if (!bytes) return refuseManifest(L"it cannot be read, or is larger than 1 MiB");
   SmartPtr<AppManifest> manifest;
   if (const int r = parseManifest(*bytes, &manifest); r != kAppOk) return r;
   SmartPtr<AppPackage> created;

@@ -7,6 +7,8 @@
 //   SmartPtr<AppPackage> package;
 //   int status = AppPackage::read(*Directory::fromString(folder), package);  // appstatus.h
 //   if (status == kAppOk) show(package->getManifest()->getName(), package->getIcon());
+#include <cstdint>
+
 #include "apps/appmanifest.h"
 #include "platform/export.h"
 #include "platform/win32types.h"
@@ -31,6 +33,11 @@ class YV_API AppPackage : public BaseNode {
   static constexpr int MaxEntries = 10000;
   // The module's default app icon (its resources), for apps without a usable icon.
   static constexpr unsigned DefaultIconResource = 5029;
+  // What the entries of a package may declare in all (the bytes unpacking writes); read
+  // and unpack refuse a package that declares more. A setting of the process.
+  static constexpr std::uint64_t DefaultMaxUnpackedBytes = std::uint64_t{1} << 30;
+  static std::uint64_t maxUnpackedBytes();
+  static void setMaxUnpackedBytes(std::uint64_t bytes);
 
   // Reads an app folder: 0 with the new package; 1 no folder; 0x8800 no manifest; 0x8801
   // an unreadable manifest, or one whose name is no single safe path component or whose
@@ -38,8 +45,9 @@ class YV_API AppPackage : public BaseNode {
   // 0x8802 the app DLL is missing. package is null on every failure.
   static int read(const Directory& folder, SmartPtr<AppPackage>& package);
   // Reads a package file, with the codes of the folder form; also 1 when the file is no
-  // readable archive, holds more than MaxEntries entries, or an entry whose stored name is
-  // unsafe (absolute, "..", "\", a drive prefix) or given twice, and 0x8801 for a manifest entry over MaxManifestBytes.
+  // readable archive, holds more than MaxEntries entries or declares more than
+  // maxUnpackedBytes(), or has an entry whose stored name is unsafe (absolute, "..", "\", a
+  // drive prefix) or given twice, and 0x8801 for a manifest entry over MaxManifestBytes.
   // The package has no folder.
   static int read(const File& file, SmartPtr<AppPackage>& package);
   // The file form for a File, the folder form for a Directory, else 3 (package untouched).
@@ -50,12 +58,20 @@ class YV_API AppPackage : public BaseNode {
   // temporary name beside it and renamed into place, so it is complete or absent; a
   // target (or its temporary file) inside the folder is not packed. 0, or 1 when the
   // folder is missing, the target exists, the folder holds more than MaxEntries files and
-  // folders, or anything fails.
+  // folders or an item whose name read would refuse (logged with its path), or anything
+  // fails.
   static int pack(const Directory& folder, const File& target);
+  // The same; with ExistingTarget::Replace an existing target file is replaced (only by a
+  // complete package: a failed pack leaves it as it was).
+  enum class ExistingTarget { Refuse, Replace };
+  static int pack(const Directory& folder, const File& target, ExistingTarget existing);
   // Extracts a package file into an existing folder. Refuses (1, before anything is
-  // written) a package that read would refuse for its entries; each file is written under
-  // a temporary name and renamed once its bytes, size and CRC are checked. 0 when every
-  // entry was extracted, 1 otherwise (files extracted before a failure stay).
+  // written) a package that read would refuse for its entries, or one that declares more
+  // bytes than the folder's file system has free. Each file is written in place (an
+  // existing file or link of its name is replaced, never written through) and removed
+  // again unless its bytes, size and CRC check out; nothing is synced (the installer syncs
+  // its whole folder once). 0 when every entry was extracted, 1 otherwise (files extracted
+  // before a failure stay).
   static int unpack(const File& package, const Directory& folder);
 
   // "qpk", "AppManifest.xml", "AppIcon.ico".

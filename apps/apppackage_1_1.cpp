@@ -1,5 +1,6 @@
 #include "apps/apppackage_1_1.h"
 
+#include <memory>
 #include <utility>
 
 #include "apps/appmanager.h"
@@ -15,6 +16,7 @@
 #include "uzlib/allocmain.h"
 #include "uzlib/appinterface.h"
 #include "uzlib/models.h"
+#include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
 namespace {
@@ -46,6 +48,27 @@ int callStartup(AppPackage_1_1::Startup startup, SmartPtr<YV_1_1::YVAppHost>& ho
 
 void callShutdown(AppPackage_1_1::Shutdown shutdown) {
   YV_1_1::containAppCall(L"yvAppShutdown", [&] { shutdown(); });
+}
+
+// The host application learns of the app's Module before the app shuts down.
+void tellHostOfUnload(HINSTANCE module) {
+  AppInterface* app = YV_1_1::theMainApp();
+  if (app == nullptr) return;
+  if (const Module* found = Module::find(module)) app->onModuleUnload(*found);
+}
+
+// Closes the app's library once nothing of the app runs: when the calls into it have
+// drained (`quiet`), at once, or, when the closing thread is itself inside one of them (an
+// app that deactivates itself from its task or listener), once that call has returned into
+// the library and left the gate. Otherwise the library stays loaded: closing it could run
+// freed code on the threads still inside it.
+void closeAppLibrary(const std::shared_ptr<yvplatform::CallGate>& gate, HMODULE module, bool quiet,
+                     const String& appName) {
+  if (!quiet) {
+    log(String(L"Calls into app ") + appName + String(L" still in progress: its library stays loaded."), __LINE__);
+    return;
+  }
+  gate->whenEmpty([module] { yvplatform::freeLibrary(module); });
 }
 
 }  // namespace
@@ -107,13 +130,10 @@ int AppPackage_1_1::activate(SmartPtr<ModelContext> context) {
     callShutdown(shutdown);
     impl->deinit();
     host.reset();
-    // The library stays when something of the app may still run.
     const bool quiet = impl->waitForEventsInFlight(kDrainMilliseconds);
+    const std::shared_ptr<yvplatform::CallGate> gate = impl->callGate();
     impl.reset();
-    if (quiet)
-      yvplatform::freeLibrary(module);
-    else
-      log(L"App events still in flight after a failed start: its library stays loaded.", __LINE__);
+    closeAppLibrary(gate, module, quiet, packageAppName(*this));
     return kAppDllNotLoadable;
   }
 
@@ -130,47 +150,45 @@ int AppPackage_1_1::activate(SmartPtr<ModelContext> context) {
 }
 
 int AppPackage_1_1::deactivate() {
-  if (isActive()) {
-    SmartPtr<HostImpl> impl;
-    Shutdown shutdown = nullptr;
-    {
-      std::lock_guard<std::mutex> locked(hostLock_);
-      impl = hostImpl_;
-      shutdown = shutdown_;
-    }
-    const HMODULE module = getModule();
-
-    // No new calls into the app; those under way (its events in flight included) finish
-    // first.
-    impl->callGate()->close();
-    bool quiet = impl->waitForEventsInFlight(kDrainMilliseconds);
-
-    callShutdown(shutdown);
-    impl->deinit();
-    SmartPtr<YV_1_1::YVAppHost> host;
-    {
-      std::lock_guard<std::mutex> locked(hostLock_);
-      host = std::exchange(host_, {});
-      hostImpl_.reset();
-      startup_ = nullptr;
-      shutdown_ = nullptr;
-    }
-    host.reset();  // outside the lock: the last reference may run the app's destructors
-    // Deliveries that the shutdown itself started.
-    quiet = impl->waitForEventsInFlight(kDrainMilliseconds) && quiet;
-    impl.reset();
-    setModule(nullptr);
-    setActive(false);
-    if (quiet) {
-      yvplatform::freeLibrary(module);
-    } else {
-      // Closing it now could run freed code on the threads still inside it.
-      log(String(L"Calls into app ") + packageAppName(*this) + String(L" still in progress: its library stays loaded."),
-          __LINE__);
-    }
-  }
+  if (isActive()) stop();
   touchCommandsChanged();
   return 0;
+}
+
+void AppPackage_1_1::stop() {
+  SmartPtr<HostImpl> impl;
+  Shutdown shutdown = nullptr;
+  {
+    std::lock_guard<std::mutex> locked(hostLock_);
+    impl = hostImpl_;
+    shutdown = shutdown_;
+  }
+  const HMODULE module = getModule();
+  tellHostOfUnload(module);
+
+  // No new calls into the app; those under way (its events in flight included) finish
+  // first, but for those of this very thread.
+  impl->callGate()->close();
+  bool quiet = impl->waitForEventsInFlight(kDrainMilliseconds);
+
+  callShutdown(shutdown);
+  impl->deinit();
+  SmartPtr<YV_1_1::YVAppHost> host;
+  {
+    std::lock_guard<std::mutex> locked(hostLock_);
+    host = std::exchange(host_, {});
+    hostImpl_.reset();
+    startup_ = nullptr;
+    shutdown_ = nullptr;
+  }
+  host.reset();  // outside the lock: the last reference may run the app's destructors
+  // Deliveries that the shutdown itself started.
+  quiet = impl->waitForEventsInFlight(kDrainMilliseconds) && quiet;
+  const std::shared_ptr<yvplatform::CallGate> gate = impl->callGate();
+  impl.reset();
+  setModule(nullptr);
+  setActive(false);
+  closeAppLibrary(gate, module, quiet, packageAppName(*this));
 }
 
 SmartPtr<HostImpl> AppPackage_1_1::getAppHostImpl() const {

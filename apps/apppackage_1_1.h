@@ -36,8 +36,11 @@ class YV_API AppPackage_1_1 : public AppPackage {
   // none) first. 0 (also when already active), 1, 0x8802 or 0x8803; a failed start is
   // undone completely.
   int activate(SmartPtr<ModelContext> context) override;
-  // Stops the app: closes its gate and waits for the calls into it and its events in
-  // flight, then its yvAppShutdown, the host's deinit, and the library closed. Always 0.
+  // Stops the app: hands its Module to the host application (onModuleUnload), closes its
+  // gate and waits for the calls into it and its events in flight, then its
+  // yvAppShutdown, the host's deinit, and the library closed. Called from one of the app's
+  // own callbacks, it does all of that at once but closes the library only once that
+  // callback has returned into it and left the gate. Always 0.
   int deactivate() override;
 
   void informViewOpened(BaseViewer& viewer) override;
@@ -54,6 +57,8 @@ class YV_API AppPackage_1_1 : public AppPackage {
   // Loads the app's library with the host executable's folder current; 0 and *module set,
   // or 0x8802 / 0x8803 (1 for a package without folder or manifest).
   int loadAppLibrary(HMODULE* module) const;
+  // The steps of deactivate for an active package.
+  void stop();
 
   mutable std::mutex hostLock_;  // guards host_ and hostImpl_ for readers on app threads
   SmartPtr<YV_1_1::YVAppHost> host_;

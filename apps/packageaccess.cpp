@@ -111,6 +111,8 @@ void setWritableCheckForTests(std::function<bool(const std::string&)> check) {
   w.check = std::move(check);
 }
 
+SmartPtr<InstallationRecord> installationRecord() { return currentRecord(); }
+
 bool haveInstallationRecord() { return static_cast<bool>(currentRecord()); }
 
 std::set<String> readAppSet(AppSet which) {

@@ -40,6 +40,9 @@ YV_TEST_API void setWritableCheckForTests(std::function<bool(const std::string&)
 
 // The two app name sets of the host's installation record.
 enum class AppSet { Installed, Active };
+class InstallationRecord;
+// The host's installation record, or null (see haveInstallationRecord).
+SmartPtr<InstallationRecord> installationRecord();
 // False without a host application, an Installations object in its field 7, or a record.
 bool haveInstallationRecord();
 // A copy of the set, read under the current context's model lock (empty without a record).

@@ -1,8 +1,13 @@
 #include "apps/packagearchive.h"
 
+#include <string>
+#include <unordered_set>
+
 #include "apps/appnames.h"
 #include "apps/apppackage.h"
+#include "core/module_globals.h"
 #include "platform/utf8.h"
+#include "uzlib/models.h"
 #include "yvbase/string.h"
 
 namespace uZv7m5p1i3199t0::packagefile {
@@ -14,18 +19,29 @@ ArchiveReader::~ArchiveReader() {
   if (handle_ && yvzip::reader::isReaderHandle(handle_)) yvzip::reader::closeArchive(handle_);
 }
 
-bool entryNamesAreSafe(yvzip::ZipArchiveHandle* archive, int* count) {
+bool checkEntries(yvzip::ZipArchiveHandle* archive, EntryTotals* totals) {
   yvzip::ZipEntryInfo info;
   if (yvzip::reader::getEntry(archive, -1, &info) != yvzip::ZR_OK) return false;
-  *count = info.index;
-  if (*count > AppPackage::MaxEntries) return false;
-  for (int i = 0; i < *count; ++i) {
-    if (yvzip::reader::getEntry(archive, i, &info) != yvzip::ZR_OK) return false;
-    const bool folder = (info.attributes & yvzip::kZipAttrFolder) != 0;
-    if (!isSafeRelativePath(String(info.name), folder)) return false;
-    int found = -1;
-    if (yvzip::reader::findEntry(archive, info.name, false, &found, nullptr) != yvzip::ZR_OK || found != i)
+  *totals = EntryTotals{info.index, 0};
+  if (totals->count > AppPackage::MaxEntries) return false;
+  const std::uint64_t limit = AppPackage::maxUnpackedBytes();
+  std::unordered_set<std::wstring> names;  // built once: each lookup is constant time
+  names.reserve(static_cast<std::size_t>(totals->count));
+  for (int i = 0; i < totals->count; ++i) {
+    bool stored = false;
+    if (yvzip::reader::getEntry(archive, i, &info) != yvzip::ZR_OK ||
+        yvzip::reader::isNameStored(archive, i, &stored) != yvzip::ZR_OK || !stored)
       return false;
+    const bool folder = (info.attributes & yvzip::kZipAttrFolder) != 0;
+    if (!isSafeRelativePath(String(info.name), folder) || !names.emplace(info.name).second) return false;
+    // Sizes are below 2 GiB each (the reader refuses more); the sum of 10,000 cannot wrap.
+    totals->bytes += static_cast<std::uint64_t>(info.uncompressedSize);
+    if (totals->bytes > limit) {
+      YV_1_1::theModels()->appendLogMsgExt(String(L"Package refused: its entries declare more than ") +
+                                               String(std::to_string(limit)) + String(L" bytes."),
+                                           Models::kLogLevelInfo, "packagearchive", __LINE__, nullptr);
+      return false;
+    }
   }
   return true;
 }

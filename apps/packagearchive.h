@@ -1,6 +1,7 @@
 #pragma once
 // What read and unpack share about a package file: a reader handle closed on every path,
-// and the check that every entry's stored name is safe and given once.
+// and the check of its entries before anything is taken from it.
+#include <cstdint>
 #include <string>
 
 #include "zip/zipreader.h"
@@ -21,11 +22,16 @@ class ArchiveReader {
   yvzip::ZipArchiveHandle* handle_;
 };
 
-// True when the archive lists at most AppPackage::MaxEntries entries and each stored name
-// is a safe relative path (a folder's with its trailing "/") that the reader reports
-// unchanged and that no earlier entry has. The reader's path guard quietly strips leading
-// separators and ".." prefixes; a name it changed no longer finds its own entry, which
-// tells it apart. Each lookup scans the directory, so the bound keeps the check short.
-bool entryNamesAreSafe(yvzip::ZipArchiveHandle* archive, int* count);
+// What the check found: the number of entries and the bytes they declare, in all.
+struct EntryTotals {
+  int count = 0;
+  std::uint64_t bytes = 0;
+};
+
+// True when the archive lists at most AppPackage::MaxEntries entries, declares at most
+// AppPackage::maxUnpackedBytes() in all, and each stored name is a safe relative path (a
+// folder's with its trailing "/") that the reader reports unchanged (its path guard quietly
+// strips leading separators and ".." prefixes) and that no other entry has.
+bool checkEntries(yvzip::ZipArchiveHandle* archive, EntryTotals* totals);
 
 }  // namespace uZv7m5p1i3199t0::packagefile

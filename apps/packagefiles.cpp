@@ -2,12 +2,17 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "apps/appnames.h"
 #include "apps/apppackage.h"
 #include "apps/appstatus.h"
 #include "apps/packagearchive.h"
+#include "core/module_globals.h"
 #include "platform/file.h"
+#include "uzlib/models.h"
 #include "zip/zipreader.h"
 #include "zip/zipwriter.h"
 
@@ -55,7 +60,9 @@ class FolderPacker {
       }
       const auto& sub = static_cast<const Directory&>(*next);
       if (++entries_ > AppPackage::MaxEntries) return false;
-      if (yvzip::writer::addFolder(archive_, sub.makeRelative(root_).c_str()) != yvzip::ZR_OK) return false;
+      const String name = sub.makeRelative(root_);
+      if (!readable(name, /*folder=*/true, sub) || yvzip::writer::addFolder(archive_, name.c_str()) != yvzip::ZR_OK)
+        return false;
       if (!addFiles(sub)) return false;
       stack.push_back(sub.findDirectories(L"*"));
     }
@@ -70,9 +77,22 @@ class FolderPacker {
       if (isSkipped(file)) continue;
       if (++entries_ > AppPackage::MaxEntries) return false;
       const String name = &folder == &root_ ? file.getName() : file.makeRelative(root_);
-      if (yvzip::writer::addFile(archive_, name.c_str(), file.getFullPath().c_str()) != yvzip::ZR_OK) return false;
+      if (!readable(name, /*folder=*/false, file) ||
+          yvzip::writer::addFile(archive_, name.c_str(), file.getFullPath().c_str()) != yvzip::ZR_OK)
+        return false;
     }
     return true;
+  }
+
+  // Whether read would take the entry name back (the one check both use); a name it would
+  // refuse is logged with the item's path.
+  static bool readable(const String& name, bool folder, const FileSystemItem& item) {
+    if (isSafeRelativePath(name, folder)) return true;
+    YV_1_1::theModels()->appendLogMsgExt(String(L"Cannot pack ") + item.getFullPath() +
+                                             String(L": a package cannot hold its name (a control character, a "
+                                                    L"backslash or a drive prefix)."),
+                                         Models::kLogLevelInfo, "packagefiles", __LINE__, nullptr);
+    return false;
   }
 
   bool isSkipped(const File& file) const {
@@ -114,36 +134,73 @@ bool makeFoldersBelow(const std::string& root, const std::string& relative) {
   return true;
 }
 
-// Writes one file entry beside its target and renames it into place once the reader has
-// delivered exactly the declared bytes with a matching CRC.
+// The folders below root that entries need, each made (or found to be a real folder) once.
+class FolderMaker {
+ public:
+  explicit FolderMaker(std::string root) : root_(std::move(root)) {}
+  bool make(const std::string& relative) {
+    if (relative.empty() || done_.count(relative) != 0) return true;
+    if (!makeFoldersBelow(root_, relative)) return false;
+    done_.insert(relative);
+    return true;
+  }
+
+ private:
+  std::string root_;
+  std::unordered_set<std::string> done_;
+};
+
+// Writes one file entry in place; removes it again unless the reader delivered exactly the
+// declared bytes with a matching CRC.
 bool extractFile(yvzip::ZipArchiveHandle* archive, int index, const yvzip::ZipEntryInfo& info,
                  const std::string& target) {
-  auto file = yvplatform::ReplacingFile::create(target);
+  auto file = yvplatform::FileHandle::createFresh(target);
   if (!file) return false;
-  if (yvzip::reader::extractToHandle(archive, index, &file->handle()) != yvzip::ZR_OK) return false;
   std::uint64_t written = 0;
-  if (!file->handle().size(&written) || written != static_cast<std::uint64_t>(info.uncompressedSize)) return false;
-  return file->commit(/*replaceExisting=*/true);
+  const bool ok = yvzip::reader::extractToHandle(archive, index, file.get()) == yvzip::ZR_OK && file->size(&written) &&
+                  written == static_cast<std::uint64_t>(info.uncompressedSize) && file->close();
+  if (!ok) {
+    file.reset();
+    yvplatform::removeFile(target);
+  }
+  return ok;
 }
 
 // One entry below root (which is resolved and ends with "/"); its name is a safe relative
-// path (entryNamesAreSafe).
-bool extractEntry(yvzip::ZipArchiveHandle* archive, int index, const std::string& root) {
+// path (checkEntries).
+bool extractEntry(yvzip::ZipArchiveHandle* archive, int index, const std::string& root, FolderMaker& folders) {
   yvzip::ZipEntryInfo info;
   if (yvzip::reader::getEntry(archive, index, &info) != yvzip::ZR_OK) return false;
   const std::string name = String(info.name).stringPath();
   const bool folder = (info.attributes & yvzip::kZipAttrFolder) != 0;
   const auto slash = name.find_last_of('/');
   const std::string parent = folder ? name : (slash == std::string::npos ? std::string() : name.substr(0, slash));
-  if (!makeFoldersBelow(root, parent)) return false;
+  if (!folders.make(parent)) return false;
   return folder || extractFile(archive, index, info, root + name);
+}
+
+// False, with a log line, when the file system of root has less room than the package
+// declares. When that cannot be told, the unpacking goes on.
+bool hasRoomFor(const std::string& root, std::uint64_t bytes) {
+  std::uint64_t free = 0;
+  if (!yvplatform::freeSpace(root, &free) || bytes <= free) return true;
+  YV_1_1::theModels()->appendLogMsgExt(String(L"Package refused: it expands to ") + String(std::to_string(bytes)) +
+                                           String(L" bytes, more than the ") + String(std::to_string(free)) +
+                                           String(L" bytes free on the file system of ") + String(root),
+                                       Models::kLogLevelInfo, "packagefiles", __LINE__, nullptr);
+  return false;
 }
 
 }  // namespace
 
 int AppPackage::pack(const Directory& folder, const File& target) {
+  return pack(folder, target, ExistingTarget::Refuse);
+}
+
+int AppPackage::pack(const Directory& folder, const File& target, ExistingTarget existing) {
   const std::string targetPath = target.getFullPath().stringPath();
-  if (!folder.exists() || yvplatform::pathExists(targetPath)) return kAppFailed;
+  const bool replace = existing == ExistingTarget::Replace;
+  if (!folder.exists() || (!replace && yvplatform::pathExists(targetPath))) return kAppFailed;
   auto output = yvplatform::ReplacingFile::create(targetPath);
   if (!output) return kAppFailed;
   {
@@ -152,19 +209,20 @@ int AppPackage::pack(const Directory& folder, const File& target) {
     FolderPacker packer(folder, archive.handle(), output->temporaryPath());
     if (!packer.packAll() || !archive.close()) return kAppFailed;
   }
-  // Refuses to replace a target that appeared meanwhile; the temporary file goes.
-  return output->commit(/*replaceExisting=*/false) ? kAppOk : kAppFailed;
+  // Without Replace, refuses a target that appeared meanwhile; the temporary file goes.
+  return output->commit(replace) ? kAppOk : kAppFailed;
 }
 
 int AppPackage::unpack(const File& package, const Directory& folder) {
   if (!package.exists() || !folder.exists()) return kAppFailed;
   const packagefile::ArchiveReader archive(package.getFullPath().stringPath());
-  int count = 0;
-  if (!archive || !packagefile::entryNamesAreSafe(archive.handle(), &count)) return kAppFailed;
+  packagefile::EntryTotals totals;
+  if (!archive || !packagefile::checkEntries(archive.handle(), &totals)) return kAppFailed;
   const std::string root = resolvedFolder(folder.getFullPath().stringPath());
-  if (root.empty()) return kAppFailed;
-  for (int i = 0; i < count; ++i)
-    if (!extractEntry(archive.handle(), i, root)) return kAppFailed;
+  if (root.empty() || !hasRoomFor(root, totals.bytes)) return kAppFailed;
+  FolderMaker folders(root);
+  for (int i = 0; i < totals.count; ++i)
+    if (!extractEntry(archive.handle(), i, root, folders)) return kAppFailed;
   return kAppOk;
 }
 

@@ -3,8 +3,6 @@
 // `zip -r -8` of the same folder in the same run. The ratio pack / zip is the figure of
 // docs/performance.md ("Packages").
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -14,10 +12,9 @@
 
 #include "apps/apppackage.h"
 #include "benchdata.h"
+#include "benchpeers.h"
 #include "platform/file.h"
 #include "yvbase/filesystem.h"
-
-extern char** environ;
 
 namespace {
 
@@ -84,16 +81,7 @@ void BM_InfoZipR8(benchmark::State& state) {
   AppFolder& a = app();
   for (auto _ : state) {
     std::filesystem::remove(a.target);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, a.folder.c_str());
-    const char* argv[] = {"zip", "-q", "-r", "-8", a.target.c_str(), ".", nullptr};
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "zip", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      state.SkipWithError("zip failed");
+    if (!benchdata::runPeer({"zip", "-q", "-r", "-8", a.target, "."}, a.folder)) state.SkipWithError("zip failed");
   }
   report(state, a);
 }

@@ -3,9 +3,6 @@
 // and inflate of the same bytes, which bound what the archive code can reach; and
 // unpacking an archive of many small files beside Info-ZIP unzip on the same archive.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -15,12 +12,11 @@
 #include <vector>
 
 #include "benchdata.h"
+#include "benchpeers.h"
 #include "platform/file.h"
 #include "platform/utf8.h"
 #include "zip/zipreader.h"
 #include "zip/zipwriter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -180,16 +176,7 @@ bool unpack(const std::string& archive, const std::string& out) {
 
 // Runs unzip on the archive into out, quietly; true when it exits with 0.
 bool runUnzip(const std::string& archive, const std::string& out) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::string a0 = "unzip", a1 = "-qq", a2 = "-o", a3 = archive, a4 = "-d", a5 = out;
-  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), nullptr};
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "unzip", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return benchdata::runPeer({"unzip", "-qq", "-o", archive, "-d", out});
 }
 
 // Unpacks the small-files archive into a fresh folder per iteration, with our reader or unzip.

@@ -1,12 +1,46 @@
 #pragma once
 // Generated contents of the benchmarks' folders: words (compress well), noise (does not
 // compress) and point records (structured binary with small variations). The same seed
-// gives the same bytes, so runs compare like with like.
+// gives the same bytes, so runs compare like with like. Also the benchmarks' own
+// temporary folder and their size flag.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "platform/file.h"
+
 namespace benchdata {
+
+// A private temporary folder, removed with everything in it when the holder goes.
+class Folder {
+ public:
+  explicit Folder(const char* prefix) { yvplatform::makeTempFolder(yvplatform::tempDirectory(), prefix, &path_); }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Whether the command line holds flag; it is taken out, so that Google Benchmark does not
+// see it.
+inline bool takeFlag(int& argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], flag) != 0) continue;
+    for (int k = i; k < argc - 1; ++k) argv[k] = argv[k + 1];
+    --argc;
+    return true;
+  }
+  return false;
+}
 
 using Bytes = std::vector<unsigned char>;
 

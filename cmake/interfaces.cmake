@@ -14,8 +14,12 @@ set(YV_INTERFACES_VERSION 1.1.0)
 set_target_properties(yvinterfaces PROPERTIES VERSION ${YV_INTERFACES_VERSION} SOVERSION 1)
 target_include_directories(yvinterfaces PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>)
 target_compile_definitions(yvinterfaces PRIVATE YV_BUILDING_INTERFACES)
-target_link_libraries(yvinterfaces PUBLIC uzframework yvplatform PRIVATE yvzip)
+# OpenGL: the one glTranslatef pair around each app overlay.
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+target_link_libraries(yvinterfaces PUBLIC uzframework yvplatform PRIVATE yvzip OpenGL::OpenGL)
 yv_unloadable(yvinterfaces)
+# The module's resources: the app manager's texts, dialogs, menu and icons.
+yv_add_resources(yvinterfaces ${CMAKE_SOURCE_DIR}/apps/resources/yvinterfaces.yvres)
 
 # The app SDK inside the tree: the public headers staged into an include folder of their
 # own (include/, the base library's headers and the two platform headers they use), so

@@ -15,6 +15,32 @@
 # find_package(yvinterfaces), which defines the same function over the installed SDK.
 include_guard(GLOBAL)
 
+# The manifest's app_dll must name the library yv_add_app builds, exactly (the manifest's
+# text is taken whole): checked when the build is configured, since a package whose
+# app_dll names another file is no app (0x8802 when it is read).
+function(yv_check_app_manifest target manifest)
+  set(_expected lib${target}.so)
+  if(NOT EXISTS ${manifest})
+    message(FATAL_ERROR "yv_add_app(${target}): the manifest ${manifest} does not exist")
+  endif()
+  file(READ ${manifest} _text)
+  string(REGEX MATCHALL "key=[\"']app_dll[\"'][^>]*>[^<]*<" _dlls "${_text}")
+  list(LENGTH _dlls _count)
+  if(_count EQUAL 1)
+    string(REGEX REPLACE "^[^>]*>([^<]*)<$" "\\1" _dll "${_dlls}")
+    if(_dll STREQUAL _expected)
+      return()
+    endif()
+    set(_found "names \"${_dll}\"")
+  elseif(_count EQUAL 0)
+    set(_found "names no app_dll")
+  else()
+    set(_found "gives app_dll ${_count} times")
+  endif()
+  message(FATAL_ERROR "yv_add_app(${target}): the manifest ${manifest} ${_found}; its app_dll must name "
+    "the library this target builds:\n  <attr key=\"app_dll\">${_expected}</attr>")
+endfunction()
+
 function(yv_add_app target)
   cmake_parse_arguments(A "" "MANIFEST;ICON" "SOURCES;RESOURCES;LIBS" ${ARGN})
   if(NOT A_SOURCES OR NOT A_MANIFEST)
@@ -23,6 +49,8 @@ function(yv_add_app target)
   if(A_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "yv_add_app(${target}): unknown arguments ${A_UNPARSED_ARGUMENTS}")
   endif()
+  get_filename_component(_manifest ${A_MANIFEST} ABSOLUTE)
+  yv_check_app_manifest(${target} ${_manifest})
   add_library(${target} SHARED ${A_SOURCES})
   foreach(res IN LISTS A_RESOURCES)
     yv_add_resources(${target} ${res})
@@ -34,11 +62,13 @@ function(yv_add_app target)
     target_compile_options(${target} PRIVATE -fno-gnu-unique)
   endif()
   target_link_options(${target} PRIVATE -Wl,-z,defs -Wl,-z,now)
+  # No run path: the host has the SDK's libraries loaded when it loads the app, and a path
+  # of the build machine has no business in a package.
+  set_target_properties(${target} PROPERTIES SKIP_BUILD_RPATH ON BUILD_RPATH "" INSTALL_RPATH "")
   if(YV_APP_SDK_DEPENDS)
     add_dependencies(${target} ${YV_APP_SDK_DEPENDS})
   endif()
 
-  get_filename_component(_manifest ${A_MANIFEST} ABSOLUTE)
   set(_folder ${CMAKE_CURRENT_BINARY_DIR}/${target}.app)
   set(_package ${CMAKE_CURRENT_BINARY_DIR}/${target}.qpk)
   set(_icon_copy)

@@ -9,10 +9,14 @@
 #include <atomic>
 #include <new>
 
+#include "apps/applistbox.h"
 #include "apps/appmanager.h"
 #include "apps/appmanifest.h"
 #include "apps/apppackage.h"
 #include "apps/apppackage_1_1.h"
+#include "apps/dlgmanageapps.h"
+#include "apps/dlgpackageapp.h"
+#include "apps/dlgqueryappaction.h"
 #include "attrcontainer/typenamealiases.h"
 #include "core/interfacesapp.h"
 #include "core/module_globals.h"
@@ -23,6 +27,7 @@
 #include "platform/module.h"
 #include "platform/win32types.h"
 #include "private_files/yvapphostimpl.h"
+#include "private_files/yvcameraimpl.h"
 #include "private_files/yvcollectioniterators.h"
 #include "private_files/yvgriditerators.h"
 #include "private_files/yvview3dimpl.h"
@@ -30,14 +35,19 @@
 #include "private_files/yvviewimpl.h"
 #include "private_files/yvworkspaceimpl.h"
 #include "uzlib/models.h"
+#include "views/pointloaderoverride.h"
+#include "views/viewwork.h"
 #include "yvapphosteventlistener.h"
 #include "yvkeyevent.h"
 #include "yvmouseevent.h"
 #include "yvmousewheelevent.h"
+#include "yvoverlay3d.h"
 #include "yvpointaccess.h"
 #include "yvpointcloud.h"
 #include "yvpointselection.h"
+#include "yvrenderable3d.h"
 #include "yvscan.h"
+#include "yvscenenode3d.h"
 #include "yvtask.h"
 #include "yvtaskevent.h"
 #include "yvvaluetypes.h"
@@ -140,7 +150,14 @@ void step6_classDescriptors() {
   YV_1_1::YVEventListener::Class();
   YV_1_1::YVViewEventListener::Class();
   YV_1_1::YVWorkspaceEventListener::Class();
-  // YVCamera, YVCamera::YVCameraImpl, YVOverlay3D, YVRenderable3D, YVSceneNode3D
+  YV_1_1::YVCamera::Class();
+  YV_1_1::YVCamera::YVCameraImpl::Class();
+  YV_1_1::YVOverlay3D::Class();
+  YV_1_1::YVRenderable3D::Class();
+  YV_1_1::YVSceneNode3D::Class();
+  // The views' gate of pending work (not a descriptor, but a static of views/).
+  YV_1_1::pendingViewWork();
+  YV_1_1::scopedPointLoaderOverride();
   YV_1_1::YVTask::Class();
   YV_1_1::YVTaskAdapter::Class();
 }
@@ -169,6 +186,10 @@ void step9_appManagerStatics() {
   uZ::AppPackage::getManifestFileName();
   uZ::AppPackage::getIconFileName();
   uZ::AppManager::Class();
+  uZ::AppListBoxItem::Class();
+  uZ::DlgManageApps::Class();
+  uZ::DlgPackageApp::Class();
+  uZ::DlgQueryAppAction::Class();
 }
 
 struct StaticInitialisers {

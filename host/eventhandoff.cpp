@@ -22,6 +22,9 @@ DispatchEventFunctor::DispatchEventFunctor(const SmartPtr<YVEventDispatcher::YVE
 DispatchEventFunctor::~DispatchEventFunctor() = default;
 
 void DispatchEventFunctor::call() {
+  // The item runs here: a listener that deactivates its own app from it waits for the
+  // other threads' calls, not for this one.
+  yvplatform::CallGate::RunningHere here(pass_);
   if (first_) first_->dispatchEvent(event_);
   if (second_) second_->dispatchEvent(event_);
 }

@@ -16,7 +16,8 @@ namespace YV_1_1 {
 // Dispatches its event on the first dispatcher, then on the second (when there is one). It
 // holds a detached pass of the first dispatcher's app gate from its creation until it is
 // gone, so that the event and the dispatchers are released before the pass leaves (members
-// go in reverse order: the event, the second, the first, the pass, then the gate).
+// go in reverse order: the event, the second, the first, the pass, then the gate). While
+// the item runs, its pass counts as a call of the thread that runs it.
 // Not exported: nothing outside the library makes one.
 class DispatchEventFunctor final : public uZ::GenericFunctor {
  public:

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "core/module_globals.h"
 #include "host/appcall.h"
@@ -27,11 +28,33 @@ YVTaskDispatcher::~YVTaskDispatcher() {
 
 uZ::CommandInterf::State YVTaskDispatcher::getState(const uZ::StateContext&) const { return State{Executable, 0}; }
 
+SmartPtr<YVTask> YVTaskDispatcher::currentTask() const {
+  std::lock_guard<std::mutex> locked(taskLock_);
+  return task_;
+}
+
+void YVTaskDispatcher::retireTask() {
+  SmartPtr<YVTask> retired;
+  {
+    std::lock_guard<std::mutex> locked(taskLock_);
+    retired = std::exchange(task_, {});
+  }
+}
+
 uZ::CommandResult YVTaskDispatcher::execute(const uZ::StateContext&) {
-  if (!task_) return {};
+  if (!currentTask()) return {};
   if (isUiThread()) {
+    // The run's own reference goes inside the gate: when the task deactivates its app, the
+    // app's library closes only after this.
+    bool performed = false;
+    const bool ran = callApp(gate_.get(), L"Task", [&] {
+      if (SmartPtr<YVTask> task = currentTask()) {
+        task->perform();
+        performed = true;
+      }
+    });
     // A failed run (or none, the app going away) is not recorded.
-    if (!callApp(gate_.get(), L"Task", [&] { task_->perform(); })) return {};
+    if (!ran || !performed) return {};
     const std::string name = getName().stringUTF8();
     theModels()->logCustomizedMsgOnline("Executed app task " + name, {{"component", "API"},
                                                                       {"level", "Info"},

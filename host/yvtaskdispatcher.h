@@ -2,6 +2,7 @@
 // The host command of an app task (YVTaskDispatcher), and the tasks an app gets for
 // commands of the registry (YVUIDispatcherTask).
 #include <memory>
+#include <mutex>
 
 #include "platform/callgate.h"
 #include "platform/export.h"
@@ -32,7 +33,15 @@ class YVTaskDispatcher : public uZ::UIDispatcher, public BaseNode {
   // a closed gate runs nothing (no usage record then). The result is always empty.
   uZ::CommandResult execute(const uZ::StateContext& context) override;
 
+  // Lets go of the app's task (its code is the app's): the app host's deinit calls it, so
+  // that a dispatcher the registry still holds keeps nothing of the app. A run in
+  // progress keeps the task until it returns, and lets go of it inside the gate.
+  void retireTask();
+
  private:
+  SmartPtr<YVTask> currentTask() const;
+
+  mutable std::mutex taskLock_;
   SmartPtr<YVTask> task_;
   std::shared_ptr<yvplatform::CallGate> gate_;
 };

@@ -7,8 +7,9 @@
 //   while (it && it->next()) use(it->currentPoint());
 //
 // An iterator is meant for one thread at a time. Iterators over a scan or a block
-// selection hold the scan's point data locked while they walk it (readers of that scan then
-// get YV_POINT_LOCK_REFUSED); drop them when done.
+// selection hold the scan's point data locked while they walk it, shared with other readers
+// (getPoint and getPoints of that scan still read); an unload takes effect only once they let go, so
+// drop them when done.
 #include "platform/export.h"
 #include "yvbase/basenode.h"
 #include "yvbase/uzclass.h"

@@ -4,8 +4,9 @@
 //
 // Points come back in global coordinates (the scan's transformation applied in double
 // precision); a point without return stays at 0, 0, 0 with its colour. Reads never wait:
-// they take the scan's point-data lock once and give YV_POINT_LOCK_REFUSED (0x8001) when
-// someone else holds it (an iterator over the scan, a load); the app may try again.
+// they take the scan's point-data lock once, shared with other readers (iterators over the
+// scan included), and give YV_POINT_LOCK_REFUSED (0x8001) when a load or an unload holds
+// it; the app may try again.
 //
 //   if (scan->loadData() == YVMessages::YV_OK) {
 //     YVPointXYZRGB p;
@@ -67,8 +68,9 @@ class YV_API YVScan : public YVPointAccess, public BaseNode, public YVObject {
   YV_RESULT unloadData();
 
   // Every point with a return, cell by cell in row order. The iterator loads the scan if
-  // needed (and unloads it again when it goes) and holds it locked for its whole life; it
-  // yields nothing while someone else holds the lock.
+  // needed (and unloads it again when it goes) and holds it locked for its whole life, shared
+  // with other readers (getPoint and getPoints still read); an unload takes effect once it goes. It
+  // yields nothing when a load or an unload held the lock as it was made.
   SmartPtr<YVPointIterator> iterator() override;
 
   // Internal.

@@ -1,6 +1,7 @@
 #pragma once
 // The API's small fixed-size values: vectors, matrices, quaternions, boxes, the packed
 // scan point with its packed normal, and the result filter.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,6 +58,21 @@ struct Vec3d {
   constexpr T& operator[](unsigned i) noexcept { return i == 0 ? x : (i == 1 ? y : z); }
   constexpr const T& operator[](unsigned i) const noexcept { return i == 0 ? x : (i == 1 ? y : z); }
   constexpr void clear() noexcept { x = y = z = T{}; }
+  // Scales to unit length. A vector too short for that (squared length below 0.001 that
+  // rounds to 0 once multiplied by 1e16) becomes (1, 0, 0), and the result is false.
+  bool normalize() noexcept {
+    const double s = double(x) * x + double(y) * y + double(z) * z;
+    if (s >= 0.001 || std::nearbyint(s * 1e16) != 0.0) {
+      const double length = std::sqrt(s);
+      x = T(x / length);
+      y = T(y / length);
+      z = T(z / length);
+      return true;
+    }
+    x = T(1);
+    y = z = T(0);
+    return false;
+  }
   friend constexpr bool operator==(const Vec3d& a, const Vec3d& b) noexcept {
     return detail::componentEqual(a.x, b.x) && detail::componentEqual(a.y, b.y) && detail::componentEqual(a.z, b.z);
   }
@@ -79,6 +95,32 @@ struct Vec4d {
   friend constexpr bool operator!=(const Vec4d& a, const Vec4d& b) noexcept { return !(a == b); }
 };
 
+// w (the scalar part) first.
+template <class T>
+struct Quaternion {
+  T w{}, x{}, y{}, z{};
+  constexpr Quaternion() noexcept = default;
+  constexpr Quaternion(T w_, T x_, T y_, T z_) noexcept : w(w_), x(x_), y(y_), z(z_) {}
+  // The Hamilton product.
+  friend constexpr Quaternion operator*(const Quaternion& a, const Quaternion& b) noexcept {
+    return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+  }
+  // q v q^-1; the quaternion's length cancels. The zero quaternion rotates nothing: v.
+  Vec3d<T> rotate(const Vec3d<T>& v) const noexcept {
+    const T n = w * w + x * x + y * y + z * z;
+    if (n == T(0)) return v;
+    const Quaternion inverse(w / n, -x / n, -y / n, -z / n);
+    const Quaternion r = (*this * Quaternion(T(0), v.x, v.y, v.z)) * inverse;
+    return {r.x, r.y, r.z};
+  }
+  friend constexpr bool operator==(const Quaternion& a, const Quaternion& b) noexcept {
+    return detail::componentEqual(a.w, b.w) && detail::componentEqual(a.x, b.x) && detail::componentEqual(a.y, b.y) &&
+           detail::componentEqual(a.z, b.z);
+  }
+  friend constexpr bool operator!=(const Quaternion& a, const Quaternion& b) noexcept { return !(a == b); }
+};
+
 // 4x4 matrix; element (row, col) at position 4 * row + col.
 template <class T>
 struct Mat4d {
@@ -99,25 +141,124 @@ struct Mat4d {
   constexpr void clear() noexcept {
     for (auto& e : m) e = T(0);
   }
+
+  // As a transformation (points are row vectors, p' = p * M): the 3x3 block is the
+  // rotation (row i the image of axis i), m12..m14 the translation, m3, m7, m11 zero and
+  // m15 one for an affine one.
+  constexpr void setRotationIdentity() noexcept {
+    for (unsigned r = 0; r < 3; ++r)
+      for (unsigned c = 0; c < 3; ++c) m[4 * r + c] = r == c ? T(1) : T(0);
+  }
+  constexpr bool isAffine() const noexcept { return m[3] == T(0) && m[7] == T(0) && m[11] == T(0) && m[15] == T(1); }
+  // Divides by m15 when the last column is (0, 0, 0, m15) with m15 not 1. False (nothing
+  // changed) when the last column is not of that form; a matrix with m15 0 there is kept
+  // as it is (true), rather than divided by zero.
+  constexpr bool normalizeAffine() noexcept {
+    if (m[3] != T(0) || m[7] != T(0) || m[11] != T(0)) return false;
+    if (m[15] == T(1) || m[15] == T(0)) return true;
+    for (unsigned i = 0; i < 15; ++i)
+      if (i != 3 && i != 7 && i != 11) m[i] /= m[15];
+    m[15] = T(1);
+    return true;
+  }
+  constexpr Vec3d<T> getTranslation() const noexcept { return {m[12], m[13], m[14]}; }
+  constexpr void setTranslation(const Vec3d<T>& t) noexcept {
+    m[12] = t.x;
+    m[13] = t.y;
+    m[14] = t.z;
+    m[15] = T(1);
+  }
+  // A rotation by r.w radians about the axis (r.x, r.y, r.z), counter-clockwise seen from
+  // the axis' tip; an axis too short to normalise resets the block to the identity.
+  void setRotation(const Vec4d<T>& r) noexcept {
+    Vec3d<T> u(r.x, r.y, r.z);
+    if (!u.normalize()) {
+      setRotationIdentity();
+      return;
+    }
+    const T s = std::sin(r.w), c = std::cos(r.w), t = T(1) - c;
+    m[0] = t * u.x * u.x + c;
+    m[1] = t * u.x * u.y + s * u.z;
+    m[2] = t * u.x * u.z - s * u.y;
+    m[3] = T(0);
+    m[4] = t * u.x * u.y - s * u.z;
+    m[5] = t * u.y * u.y + c;
+    m[6] = t * u.y * u.z + s * u.x;
+    m[7] = T(0);
+    m[8] = t * u.x * u.z + s * u.y;
+    m[9] = t * u.y * u.z - s * u.x;
+    m[10] = t * u.z * u.z + c;
+    m[11] = T(0);
+  }
+  // The axis and the angle (in [0, pi]) of the block's rotation.
+  Vec4d<T> getRotation() const noexcept {
+    const T a = m[6] - m[9], b = m[8] - m[2], c = m[1] - m[4];
+    const T theta = std::atan2(std::sqrt(a * a + b * b + c * c), m[0] + m[5] + m[10] - T(1));
+    if (theta <= T(1.5707963267948966)) {
+      Vec3d<T> axis(a, b, c);
+      axis.normalize();
+      return {axis.x, axis.y, axis.z, theta};
+    }
+    const T cosine = std::cos(theta), k = T(1) / (T(1) - cosine);
+    auto part = [&](T diagonal, T sign) {
+      const T radicand = (diagonal - cosine) * k;
+      return radicand > T(0) ? (sign >= T(0) ? T(1) : T(-1)) * std::sqrt(radicand) : T(0);
+    };
+    T x = part(m[0], a), y = part(m[5], b), z = part(m[10], c);
+    const T ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
+    if (ax >= ay && ax >= az) {
+      const T d = T(2) * x * (T(1) - cosine);
+      y = (m[1] + m[4]) / d;
+      z = (m[2] + m[8]) / d;
+    } else if (ay >= az) {
+      const T d = T(2) * y * (T(1) - cosine);
+      x = (m[1] + m[4]) / d;
+      z = (m[6] + m[9]) / d;
+    } else {
+      const T d = T(2) * z * (T(1) - cosine);
+      x = (m[2] + m[8]) / d;
+      y = (m[6] + m[9]) / d;
+    }
+    return {x, y, z, theta};
+  }
+  // The block's rows are the quaternion's images of the axes. The zero quaternion gives
+  // the identity block.
+  void setRotationQuaternion(const Quaternion<T>& q) noexcept {
+    if (q.w == T(0) && q.x == T(0) && q.y == T(0) && q.z == T(0)) {
+      setRotationIdentity();
+      return;
+    }
+    const Vec3d<T> rows[3] = {q.rotate({T(1), T(0), T(0)}), q.rotate({T(0), T(1), T(0)}), q.rotate({T(0), T(0), T(1)})};
+    for (unsigned r = 0; r < 3; ++r) {
+      m[4 * r] = rows[r].x;
+      m[4 * r + 1] = rows[r].y;
+      m[4 * r + 2] = rows[r].z;
+    }
+  }
+  Quaternion<T> getRotationQuaternion() const noexcept {
+    const T t = m[0] + m[5] + m[10];
+    if (t > T(0)) {
+      const T w = std::sqrt(t + T(1)) * T(0.5), f = T(0.25) / w;
+      return {w, (m[6] - m[9]) * f, (m[8] - m[2]) * f, (m[1] - m[4]) * f};
+    }
+    if (m[0] >= m[5] && m[0] >= m[10]) {
+      const T x = std::sqrt(m[0] - m[5] - m[10] + T(1)) * T(0.5), f = T(0.25) / x;
+      return {(m[6] - m[9]) * f, x, (m[1] + m[4]) * f, (m[2] + m[8]) * f};
+    }
+    if (m[5] >= m[0] && m[5] >= m[10]) {
+      const T y = std::sqrt(m[5] - m[0] - m[10] + T(1)) * T(0.5), f = T(0.25) / y;
+      return {(m[8] - m[2]) * f, (m[1] + m[4]) * f, y, (m[6] + m[9]) * f};
+    }
+    const T z = std::sqrt(m[10] - m[0] - m[5] + T(1)) * T(0.5), f = T(0.25) / z;
+    return {(m[1] - m[4]) * f, (m[2] + m[8]) * f, (m[6] + m[9]) * f, z};
+  }
+
   friend constexpr bool operator==(const Mat4d& a, const Mat4d& b) noexcept {
     for (unsigned i = 0; i < 16; ++i)
       if (!detail::componentEqual(a.m[i], b.m[i])) return false;
     return true;
   }
   friend constexpr bool operator!=(const Mat4d& a, const Mat4d& b) noexcept { return !(a == b); }
-};
-
-// w (the scalar part) first.
-template <class T>
-struct Quaternion {
-  T w{}, x{}, y{}, z{};
-  constexpr Quaternion() noexcept = default;
-  constexpr Quaternion(T w_, T x_, T y_, T z_) noexcept : w(w_), x(x_), y(y_), z(z_) {}
-  friend constexpr bool operator==(const Quaternion& a, const Quaternion& b) noexcept {
-    return detail::componentEqual(a.w, b.w) && detail::componentEqual(a.x, b.x) &&
-           detail::componentEqual(a.y, b.y) && detail::componentEqual(a.z, b.z);
-  }
-  friend constexpr bool operator!=(const Quaternion& a, const Quaternion& b) noexcept { return !(a == b); }
 };
 
 template <class T>

@@ -17,6 +17,8 @@
 //   gate.close();
 //   if (!gate.drain(5000)) log("calls still in progress");
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -48,8 +50,46 @@ class PLATFORM_API CallGate {
    private:
     friend class CallGate;
     Pass(CallGate* gate, DWORD thread) noexcept : gate_(gate), thread_(thread) {}
+    // Counts the pass for another thread (0: detached).
+    void rebind(DWORD thread) noexcept;
     CallGate* gate_ = nullptr;
     DWORD thread_ = 0;
+  };
+
+  // While it lives, a detached pass counts as a call of the calling thread: its work item
+  // runs here, so that a drain on this thread (a listener deactivating its own app) does
+  // not wait for it. Detached again afterwards: what the item still releases when it goes
+  // may happen on any thread.
+  class PLATFORM_API RunningHere {
+   public:
+    explicit RunningHere(Pass& pass) noexcept;
+    ~RunningHere();
+    RunningHere(const RunningHere&) = delete;
+    RunningHere& operator=(const RunningHere&) = delete;
+
+   private:
+    Pass& pass_;
+    DWORD before_;
+  };
+
+  // A registration of watchClose; it ends with the object. False when the gate was closed
+  // already (nothing was registered then).
+  class PLATFORM_API Watch {
+   public:
+    Watch() noexcept = default;
+    Watch(Watch&& other) noexcept : gate_(std::exchange(other.gate_, nullptr)), id_(other.id_) {}
+    Watch& operator=(Watch&& other) noexcept;
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+    ~Watch() { end(); }
+    explicit operator bool() const noexcept { return gate_ != nullptr; }
+
+   private:
+    friend class CallGate;
+    Watch(CallGate* gate, std::uint64_t id) noexcept : gate_(gate), id_(id) {}
+    void end() noexcept;
+    CallGate* gate_ = nullptr;
+    std::uint64_t id_ = 0;
   };
 
   CallGate() = default;
@@ -78,15 +118,33 @@ class PLATFORM_API CallGate {
   // up there rather than sleeping and hoping it got there.
   static int drainsWaiting() noexcept;
 
+  // Runs action once no call is in the gate: at once on the calling thread when none is,
+  // else right after the last pass has left, on the thread where it leaves. Nothing of the
+  // gate is locked while it runs; it must not throw.
+  void whenEmpty(std::function<void()> action);
+
+  // Calls wake (on the closing thread, without a lock of the gate held) when the gate is
+  // closed, as long as the returned watch lives; wake may run after the watch ended, so
+  // it must hold what it uses. An empty watch when the gate is closed already.
+  [[nodiscard]] Watch watchClose(std::function<void()> wake);
+  // Watches registered now.
+  int watching() const;
+
  private:
   Pass admit(DWORD thread);
   void release(DWORD thread) noexcept;
+  void rebind(DWORD from, DWORD to) noexcept;
+  void unwatch(std::uint64_t id) noexcept;
 
   mutable std::mutex lock_;
   mutable std::condition_variable left_;
   // One entry per call in progress: the thread it runs on, 0 for a detached pass.
   std::vector<DWORD> calls_;
   bool closed_ = false;
+  // What runs once calls_ is empty (whenEmpty).
+  std::vector<std::function<void()>> whenEmpty_;
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> watches_;
+  std::uint64_t nextWatch_ = 1;
 };
 
 }  // namespace yvplatform

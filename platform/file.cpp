@@ -1,14 +1,18 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace yvplatform {
@@ -141,6 +145,22 @@ std::unique_ptr<FileHandle> FileHandle::create(const std::string& path, bool rea
   // many small files on some file systems. Only an existing file is truncated.
   int fd = openRegular(path, O_WRONLY | O_CREAT | O_EXCL, mode, false);
   if (fd < 0 && errno == EEXIST) fd = openRegular(path, O_WRONLY | O_CREAT, mode, true);
+  return fd < 0 ? nullptr : owning(fd);
+}
+
+std::unique_ptr<FileHandle> FileHandle::createFresh(const std::string& path) {
+  // O_EXCL: an existing name, a symbolic link included, is never opened.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return nullptr;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      errno = EEXIST;
+      return nullptr;
+    }
+    if (::unlink(path.c_str()) != 0) return nullptr;
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  }
   return fd < 0 ? nullptr : owning(fd);
 }
 
@@ -362,6 +382,81 @@ std::string currentDirectory() {
   }
 }
 
+namespace {
+
+struct FreeSpaceHook {
+  std::mutex lock;
+  std::function<bool(const std::string&, std::uint64_t*)> hook;
+};
+
+FreeSpaceHook& freeSpaceHook() {
+  static auto* h = new FreeSpaceHook();  // lives as long as the process
+  return *h;
+}
+
+// Opens a folder (not through a link) and hands its descriptor to use.
+template <class Use>
+bool withFolder(const std::string& folder, Use&& use) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY);
+  if (fd < 0) return false;
+  const bool ok = use(fd);
+  closeKeepingErrno(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool freeSpace(const std::string& path, std::uint64_t* bytes) {
+  if (bytes == nullptr) return false;
+  {
+    FreeSpaceHook& h = freeSpaceHook();
+    std::lock_guard<std::mutex> lock(h.lock);
+    if (h.hook) return h.hook(path, bytes);
+  }
+  struct statvfs fs {};
+  if (::statvfs(path.c_str(), &fs) != 0) return false;
+  *bytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+  return true;
+}
+
+void setFreeSpaceForTests(std::function<bool(const std::string&, std::uint64_t*)> hook) {
+  FreeSpaceHook& h = freeSpaceHook();
+  std::lock_guard<std::mutex> lock(h.lock);
+  h.hook = std::move(hook);
+}
+
+bool syncFileSystem(const std::string& folder) {
+  return withFolder(folder, [](int fd) { return ::syncfs(fd) == 0; });
+}
+
+bool renameIntoPlace(const std::string& from, const std::string& to) {
+  bool ok = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  if (!ok && errno == EINVAL) {
+    // A file system without RENAME_NOREPLACE: the check and the rename are not one step.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+      errno = EEXIST;
+      return false;
+    }
+    ok = ::rename(from.c_str(), to.c_str()) == 0;
+  }
+  return ok && withFolder(folderOf(to), [](int fd) { return ::fsync(fd) == 0; });
+}
+
+std::unique_ptr<FolderLock> FolderLock::tryLock(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY);
+  if (fd < 0) return nullptr;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    closeKeepingErrno(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<FolderLock>(new FolderLock(fd));
+}
+
+FolderLock::~FolderLock() { ::close(fd_); }  // the lock goes with the descriptor
+
+bool setOrdinaryFolderMode(const std::string& folder) { return ::chmod(folder.c_str(), 0777 & ~currentUmask()) == 0; }
+
 std::string tempDirectory() {
   const char* env = std::getenv("TMPDIR");
   if (env != nullptr && env[0] == '/' && isFolder(env)) {
@@ -435,12 +530,12 @@ ReplacingFile::~ReplacingFile() {
   }
 }
 
-bool ReplacingFile::commit(bool replaceExisting) {
+bool ReplacingFile::commit(bool replaceExisting, bool durable) {
   if (done_) return false;
   done_ = true;
   // Give the file the mode of an ordinary new file rather than mkstemp's 0600.
   bool ok = fchmod(handle_->fd(), 0666 & ~currentUmask()) == 0;
-  ok = handle_->flush() && ok;
+  if (durable) ok = handle_->flush() && ok;
   ok = handle_->close() && ok;
   if (ok) {
     if (replaceExisting) {
@@ -462,11 +557,32 @@ bool ReplacingFile::commit(bool replaceExisting) {
   return ok;
 }
 
-bool writeFileReplacing(const std::string& path, const void* data, std::size_t length, bool replaceExisting) {
+// --- FolderHandle ---
+
+std::unique_ptr<FolderHandle> FolderHandle::open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<FolderHandle>(new FolderHandle(fd));
+}
+
+FolderHandle::~FolderHandle() { ::close(fd_); }
+
+bool FolderHandle::lock(bool exclusive) {
+  int r = 0;
+  do {
+    r = ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+bool FolderHandle::sync() { return fsync(fd_) == 0; }
+
+bool writeFileReplacing(const std::string& path, const void* data, std::size_t length, bool replaceExisting,
+                        bool durable) {
   auto file = ReplacingFile::create(path);
   if (!file) return false;
   if (!file->handle().write(data, length)) return false;
-  return file->commit(replaceExisting);
+  return file->commit(replaceExisting, durable);
 }
 
 }  // namespace yvplatform

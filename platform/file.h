@@ -5,6 +5,7 @@
 // Paths are UTF-8. Nothing here throws; failures leave errno set.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,10 @@ class PLATFORM_API FileHandle {
   // item that is not a regular file is refused without blocking and left alone.
   // readOnly creates the file without write permission.
   static std::unique_ptr<FileHandle> create(const std::string& path, bool readOnly = false);
+  // A new, empty file for writing: an existing file or symbolic link of that name is
+  // removed first (never written through, so another name of the same file keeps its
+  // content); any other item of that name is refused.
+  static std::unique_ptr<FileHandle> createFresh(const std::string& path);
   // Wraps a descriptor that the caller opened; closed by the handle only when owned.
   static std::unique_ptr<FileHandle> adopt(int fd, bool owned);
 
@@ -126,6 +131,43 @@ PLATFORM_API bool removeFile(const std::string& path);
 // The current working folder; empty when it cannot be read.
 PLATFORM_API std::string currentDirectory();
 
+// Bytes that the process may still write on the file system that holds path (statvfs:
+// the blocks available to unprivileged users times the fragment size). False when that
+// cannot be told.
+PLATFORM_API bool freeSpace(const std::string& path, std::uint64_t* bytes);
+// Replaces what freeSpace answers (null: the file system's own), so that tests of a full
+// file system need none.
+PLATFORM_API void setFreeSpaceForTests(std::function<bool(const std::string&, std::uint64_t*)> hook);
+
+// Writes every pending change of the file system that holds folder to disk (syncfs), so
+// everything below folder is on disk afterwards. One sync of a whole tree: far cheaper
+// than an fsync of each of its files, each of which may commit the file system's journal.
+// False when folder cannot be opened or the sync reports an error.
+PLATFORM_API bool syncFileSystem(const std::string& folder);
+// Renames from onto to, which must not exist (rename alone would replace an empty folder),
+// and writes the folder that holds to to disk. False, with from where it was, when to
+// exists or the rename fails.
+PLATFORM_API bool renameIntoPlace(const std::string& from, const std::string& to);
+// An advisory lock (flock) on a folder for as long as the object lives; it goes with its
+// process, also one that is killed. The installer holds one on the folder it builds, so
+// that a start-up that removes what killed installers left tells a live one apart.
+class PLATFORM_API FolderLock {
+ public:
+  // Null when the folder cannot be opened or another holder has it locked.
+  static std::unique_ptr<FolderLock> tryLock(const std::string& folder);
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+ private:
+  explicit FolderLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// Gives a folder the permissions of one made by mkdir (0777 less the umask), for a folder
+// that mkdtemp made private and that is to become an ordinary one.
+PLATFORM_API bool setOrdinaryFolderMode(const std::string& folder);
+
 // The folder for temporary items: TMPDIR when it names a folder, else /tmp.
 PLATFORM_API std::string tempDirectory();
 // A new private folder (mode 0700) "<parent>/<prefix>XXXXXX" made with mkdtemp.
@@ -149,9 +191,11 @@ class PLATFORM_API ReplacingFile {
   FileHandle& handle() { return *handle_; }
   const std::string& temporaryPath() const { return tempPath_; }
   // Flushes to disk, closes and renames onto the target. With replaceExisting false, an
-  // existing target is kept and commit fails. After a failed commit the temporary file
-  // is gone.
-  bool commit(bool replaceExisting = true);
+  // existing target is kept and commit fails. With durable false the flush to disk is left
+  // out: the target still appears whole or not at all to every reader, but a power loss
+  // right after may leave it empty (for files that can be made again, such as renderings).
+  // After a failed commit the temporary file is gone.
+  bool commit(bool replaceExisting = true, bool durable = true);
 
  private:
   ReplacingFile(std::string target, std::string temp, std::unique_ptr<FileHandle> handle);
@@ -161,8 +205,30 @@ class PLATFORM_API ReplacingFile {
   bool done_ = false;
 };
 
+// A folder held open, for the steps that change several of its files together: a lock
+// that the holders of such handles share or hold alone (an exclusive holder waits for every
+// other holder, in this process or another), and a sync that makes its renames and new
+// names durable. Closing the handle lets go of the lock.
+class PLATFORM_API FolderHandle {
+ public:
+  // Null when path is no folder or cannot be opened.
+  static std::unique_ptr<FolderHandle> open(const std::string& path);
+
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  ~FolderHandle();
+
+  // Waits for the lock; false when the file system refuses it.
+  bool lock(bool exclusive);
+  bool sync();
+
+ private:
+  explicit FolderHandle(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 // Writes data to path through a ReplacingFile.
 PLATFORM_API bool writeFileReplacing(const std::string& path, const void* data, std::size_t length,
-                                     bool replaceExisting = true);
+                                     bool replaceExisting = true, bool durable = true);
 
 }  // namespace yvplatform

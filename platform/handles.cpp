@@ -14,7 +14,7 @@ struct Table {
   std::mutex lock;
   std::uintptr_t nextSerial = 1;
   std::unordered_map<std::uintptr_t, HandleTable::Entry> entries;
-  std::size_t counts[4] = {};
+  std::size_t counts[8] = {};
 };
 
 Table& table() {
@@ -49,6 +49,20 @@ bool HandleTable::remove(HandleKind kind, std::uintptr_t handle) {
     --t.counts[kindBits(kind)];
   }
   return true;
+}
+
+bool HandleTable::rebind(HandleKind kind, std::uintptr_t handle, void* object) {
+  if ((handle & ((1u << KindBits) - 1)) != kindBits(kind) || object == nullptr) return false;
+  Table& t = table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  auto it = t.entries.find(handle);
+  if (it == t.entries.end()) return false;
+  it->second.object = object;
+  return true;
+}
+
+HandleKind HandleTable::kindOf(std::uintptr_t handle) noexcept {
+  return static_cast<HandleKind>(handle & ((1u << KindBits) - 1));
 }
 
 HandleTable::Entry HandleTable::resolve(HandleKind kind, std::uintptr_t handle) {

@@ -2,6 +2,8 @@
 // The MFC extension-module plumbing the module's start-up uses: the extension-module
 // record, the dynamic-link-library object and module states. Module states only record
 // which module is current on a thread; resources are looked up through them later.
+#include <cstdint>
+
 #include "platform/export.h"
 #include "platform/win32types.h"
 
@@ -29,6 +31,11 @@ class PLATFORM_API CDynLinkLibrary {
   HMODULE m_hResource;
   BOOL m_bSystem;
 };
+
+// The module whose resources hold `name` of that type (platform/resources.h RT_*): the
+// current module state's resource module, else each live CDynLinkLibrary's in the order
+// they were made; the current state's resource module when none holds it.
+PLATFORM_API HINSTANCE AfxFindResourceHandle(const wchar_t* name, std::uint16_t type);
 
 class CWnd;
 

@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <thread>
 
 extern char** environ;
 
 namespace yvplatform {
 
-bool runProgram(const std::string& path, const std::vector<std::string>& arguments, const std::string& workingDirectory,
-                DWORD* exitCode) {
+namespace {
+
+// Starts the program; its process id, or -1.
+pid_t spawn(const std::string& path, const std::vector<std::string>& arguments, const std::string& workingDirectory) {
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);
   argv.push_back(const_cast<char*>(path.c_str()));
@@ -19,7 +22,7 @@ bool runProgram(const std::string& path, const std::vector<std::string>& argumen
   argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
   // A step that cannot be recorded would start the program elsewhere or on the caller's input.
   bool prepared = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0;
   if (prepared && !workingDirectory.empty())
@@ -27,8 +30,15 @@ bool runProgram(const std::string& path, const std::vector<std::string>& argumen
   pid_t pid = 0;
   const int started = prepared ? posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ) : -1;
   posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return false;
+  return started == 0 ? pid : -1;
+}
 
+}  // namespace
+
+bool runProgram(const std::string& path, const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                DWORD* exitCode) {
+  const pid_t pid = spawn(path, arguments, workingDirectory);
+  if (pid < 0) return false;
   int status = 0;
   pid_t waited = 0;
   do {
@@ -43,6 +53,18 @@ bool runProgram(const std::string& path, const std::vector<std::string>& argumen
     else
       *exitCode = 255;
   }
+  return true;
+}
+
+bool startProgram(const std::string& path, const std::vector<std::string>& arguments,
+                  const std::string& workingDirectory) {
+  const pid_t pid = spawn(path, arguments, workingDirectory);
+  if (pid < 0) return false;
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   return true;
 }
 

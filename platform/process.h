@@ -16,4 +16,9 @@ namespace yvplatform {
 PLATFORM_API bool runProgram(const std::string& path, const std::vector<std::string>& arguments,
                              const std::string& workingDirectory, DWORD* exitCode);
 
+// Starts the program the same way and returns without waiting; a thread of its own
+// collects its exit status. False when it could not be started.
+PLATFORM_API bool startProgram(const std::string& path, const std::vector<std::string>& arguments,
+                               const std::string& workingDirectory);
+
 }  // namespace yvplatform

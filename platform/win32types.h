@@ -30,6 +30,18 @@ struct HWND__;
 using HWND = HWND__*;             // opaque handle from the platform's handle table
 struct HICON__;
 using HICON = HICON__*;           // opaque handle from the platform's handle table
+// Menus, fonts, brushes, bitmaps and device contexts: opaque handles of the same table.
+struct HMENU__;
+using HMENU = HMENU__*;
+struct HGDIOBJ__;
+using HGDIOBJ = HGDIOBJ__*;
+using HFONT = HGDIOBJ;
+using HBRUSH = HGDIOBJ;
+using HBITMAP = HGDIOBJ;
+struct HDC__;
+using HDC = HDC__*;
+
+using COLORREF = DWORD;  // 0x00BBGGRR
 
 struct POINT {
   LONG x = 0;
@@ -41,4 +53,9 @@ struct RECT {
   LONG top = 0;
   LONG right = 0;
   LONG bottom = 0;
+};
+
+struct SIZE {
+  LONG cx = 0;
+  LONG cy = 0;
 };

@@ -25,6 +25,7 @@
 #include "uzlib/restrictionmanager.h"
 #include "uzlib/taskmanager.h"
 #include "uzlib/version.h"
+#include "views/viewwork.h"
 #include "yvtaskevent.h"
 #include "yvview3d.h"
 #include "yvview3doffscreen.h"
@@ -207,7 +208,9 @@ void YVAppHost::YVAppHostImpl::deinit() {
     for (const auto& [context, entry] : workspaces_) wrappers.emplace_back(entry.impl);
     dispatchers = std::exchange(taskDispatchers_, {});
   }
-  // The dispatchers hold the app's tasks: released here, outside the lock.
+  // The dispatchers hold the app's tasks: released here, outside the lock, also by those
+  // that the command registry still holds (a task that deactivates its own app runs in one).
+  for (const auto& dispatcher : dispatchers) dispatcher->retireTask();
   dispatchers.clear();
   for (auto& [workspace, propagator] : propagators) propagator->detach();
   propagators.clear();
@@ -315,8 +318,8 @@ void YVAppHost::YVAppHostImpl::onNewTask(SmartPtr<uZ::TaskBase> task) {
 
 bool YVAppHost::YVAppHostImpl::registerTask(const SmartPtr<YVTask>& task, unsigned id, const Module& module) {
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
-  return callOnUiThread(RegisterTaskHandOffLine, /*failure=*/false,
-                        [&] { return registerTaskOnUiThread(task, id, module); });
+  return callOnUiThread(
+      RegisterTaskHandOffLine, /*failure=*/false, [&] { return registerTaskOnUiThread(task, id, module); }, gate_);
 }
 
 bool YVAppHost::YVAppHostImpl::registerTaskOnUiThread(const SmartPtr<YVTask>& task, unsigned id,
@@ -388,8 +391,9 @@ std::unique_ptr<CMFCToolBar> YVAppHost::YVAppHostImpl::makeToolbar(unsigned id, 
 }
 
 void* YVAppHost::YVAppHostImpl::registerToolbar(String name, unsigned id, const Module& module) {
-  return callOnUiThread<void*>(RegisterToolbarHandOffLine, nullptr,
-                               [&]() -> void* { return registerToolbarOnUiThread(String(name), id, module); });
+  return callOnUiThread<void*>(
+      RegisterToolbarHandOffLine, nullptr,
+      [&]() -> void* { return registerToolbarOnUiThread(String(name), id, module); }, gate_);
 }
 
 void* YVAppHost::YVAppHostImpl::registerToolbarOnUiThread(const String& name, unsigned id, const Module& module) {
@@ -417,7 +421,8 @@ bool YVAppHost::YVAppHostImpl::rebuildToolbars(const Module& module) {
 
 HICON YVAppHost::YVAppHostImpl::getIconForTask(unsigned id) const {
   // Unlike the other operations, this one keeps the caller's module state.
-  return callOnUiThread<HICON>(GetIconForTaskHandOffLine, nullptr, [&] { return iconForTaskOnUiThread(id); });
+  return callOnUiThread<HICON>(
+      GetIconForTaskHandOffLine, nullptr, [&] { return iconForTaskOnUiThread(id); }, gate_);
 }
 
 HICON YVAppHost::YVAppHostImpl::iconForTaskOnUiThread(unsigned id) const {
@@ -490,6 +495,10 @@ void YVAppHost::YVAppHostImpl::setStatusText(const String& text) {
 
 int YVAppHost::YVAppHostImpl::eventsInFlight() const { return gate_->inProgress(); }
 
-bool YVAppHost::YVAppHostImpl::waitForEventsInFlight(unsigned milliseconds) const { return gate_->drain(milliseconds); }
+bool YVAppHost::YVAppHostImpl::waitForEventsInFlight(unsigned milliseconds) const {
+  // With the app's own calls, the views' work on worker threads (a removed drawable's scene
+  // object leaving), which may have started in the app's shutdown, after its gate closed.
+  return gate_->drain(milliseconds) && pendingViewWork().drain(milliseconds);
+}
 
 }  // namespace YV_1_1

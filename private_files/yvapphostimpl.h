@@ -62,7 +62,8 @@ class YV_TEST_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDi
 
   // Tasks: app commands named "<app>_Tasks:<task>" (on the UI thread; from another thread
   // through the UI queue), withdrawn permissions, and the registry's commands as tasks.
-  // Once the app's gate is closed (the app is shut down), registration is refused.
+  // Once the app's gate is closed (the app is shut down), registration is refused, and a
+  // registration from another thread that still waits for the UI thread gives up (false).
   bool registerTask(const SmartPtr<YVTask>& task, unsigned id, const Module& module);
   bool disableTask(const String& name);
   SmartPtr<YVTask> getRegisteredTask(const String& name);
@@ -73,7 +74,7 @@ class YV_TEST_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDi
   // null (also once the app's gate is closed).
   void* registerToolbar(String name, unsigned id, const Module& module);
   // A new icon (the caller destroys it) of command id from the first toolbar that has an
-  // image for it, or null.
+  // image for it, or null (also from another thread once the app's gate is closed).
   HICON getIconForTask(unsigned id) const;
   // Each toolbar anew from the module's resources; a toolbar is replaced only once its
   // successor exists. False when one could not be made (that one and the later ones stay).
@@ -99,8 +100,9 @@ class YV_TEST_API YVAppHost::YVAppHostImpl : public YVEventDispatcher::YVEventDi
   const std::shared_ptr<yvplatform::CallGate>& callGate() const noexcept { return gate_; }
   // Calls of the app's code in the gate now (queued event work items included).
   int eventsInFlight() const;
-  // Drains the gate: true once no call is in it (but those of the calling thread); false
-  // when that did not happen within the time.
+  // Drains the gate, and the views' pending work (views/viewwork.h): true once no call is
+  // in either (but those of the calling thread); false when that did not happen within the
+  // time.
   bool waitForEventsInFlight(unsigned milliseconds) const;
 
   // How long onWorkspaceOpened waits for the point database's structure, and how often it

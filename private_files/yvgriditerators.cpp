@@ -19,19 +19,18 @@ YVPointIterator::~YVPointIterator() = default;
 bool HeldPointData::hold(const SmartPtr<uZ::PointSet>& set, std::int64_t loadCount) {
   release();
   uZ::PointData& data = set->getPointData();
-  bool loadedHere = false;
-  if (!data.isLoaded()) {
-    if (failureCode(data.load(loadCount)) != 0) return false;
-    loadedHere = true;
+  loaded_.emplace(data, loadCount);
+  if (failureCode(loaded_->code()) != 0) {
+    loaded_.reset();
+    return false;
   }
   try {
     lock_ = std::make_unique<uZ::PtDataAccessLock>(&data, kReadLockType, kTryOnce);
   } catch (const std::exception&) {
-    if (loadedHere) data.unload(0);
+    loaded_.reset();  // unloads what it loaded
     return false;
   }
   set_ = set;
-  unload_ = loadedHere;
   // Under the lock the records stay until it is released (an unload then waits for it);
   // gone before it, there is nothing to walk.
   records_ = data.bytes();
@@ -44,10 +43,9 @@ bool HeldPointData::hold(const SmartPtr<uZ::PointSet>& set, std::int64_t loadCou
 
 void HeldPointData::release() noexcept {
   // The holder's own unload takes effect once its lock is let go.
-  if (set_ && unload_) set_->getPointData().unload(0);
+  loaded_.reset();
   lock_.reset();
   set_.reset();
-  unload_ = false;
   records_ = nullptr;
 }
 

@@ -5,6 +5,7 @@
 // coordinates, and load a scan that is not in memory and unload it again when done with it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/export.h"
@@ -51,8 +52,8 @@ class YV_TEST_API HeldPointData {
 
  private:
   SmartPtr<uZ::PointSet> set_;
+  std::optional<uZ::LoadedForRead> loaded_;
   std::unique_ptr<uZ::PtDataAccessLock> lock_;
-  bool unload_ = false;
   const std::uint8_t* records_ = nullptr;
 };
 

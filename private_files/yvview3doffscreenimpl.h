@@ -17,6 +17,8 @@ class YV_TEST_API YVView3dOffScreen::YVView3dOffScreenImpl : public YVView3d::YV
   YVView3dOffScreen* getOwnerOffScreen() const noexcept { return static_cast<YVView3dOffScreen*>(getOwner()); }
 
   virtual void init(YVView3dOffScreen* view);
+  // Refuses sizes <= 0 or beyond the renderer's limit before the host sees them.
+  static SmartPtr<YVView> createView(int width, int height, YVObject* object, const Module& module);
   using YVView3dImpl::init;
 };
 

@@ -2,8 +2,16 @@
 
 #include <utility>
 
+#include "apps/apppackage_1_1.h"
 #include "core/module_globals.h"
 #include "platform/mfc.h"
+#include "private_files/yvapphostimpl.h"
+#include "private_files/yvattrcontainerimpl.h"
+#include "uz3d/base3dviewer.h"
+#include "uzlib/appinterface.h"
+#include "uzlib/models.h"
+#include "uzlib/object.h"
+#include "uzlib/pointset.h"
 #include "views/vieweventhandlerpropagator.h"
 #include "yvkeyevent.h"
 #include "yvmouseevent.h"
@@ -13,7 +21,85 @@ namespace YV_1_1 {
 
 UZ_IMPLEMENT_CLASS(YVView::YVViewImpl, L"YVView::YVViewImpl", YVEventDispatcher::YVEventDispatcherImpl, theModule())
 
-YVView::YVViewImpl::YVViewImpl(uZ::BaseViewer* viewer, ViewType type) : type_(type), viewer_(viewer) {}
+YVView::YVViewImpl::YVViewImpl(uZ::BaseViewer* viewer, ViewType type)
+    : type_(type), viewer_(viewer), key_(viewer ? viewer->getKeepAliveKey() : SmartPtr<uZ::BaseWindowKeepAliveKey>()) {}
+
+SmartPtr<uZ::BaseViewer> YVView::YVViewImpl::liveViewer() const {
+  return getViewer() != nullptr && key_ ? key_->get() : SmartPtr<uZ::BaseViewer>();
+}
+
+SmartPtr<YVView> YVView::YVViewImpl::registeredView(uZ::BaseViewer* viewer, const Module& module) {
+  if (viewer == nullptr) return {};
+  SmartPtr<YVAppHost::YVAppHostImpl> host = uZ::appHostImplOf(module.getInstance());
+  return host ? host->findView(viewer).view : SmartPtr<YVView>();
+}
+
+namespace {
+
+// The framework object behind an API object, or null.
+SmartPtr<uZ::Object> frameworkObject(const YVObject* object) {
+  if (object == nullptr || object->getAttrContainerImpl() == nullptr) return {};
+  const SmartPtr<uZ::AttrContainer>& container = object->getAttrContainerImpl()->getContainer();
+  if (!container || !container->getClassType()->isDerivedFrom(uZ::Object::Class())) return {};
+  return SmartPtr<uZ::Object>(static_cast<uZ::Object*>(container.get()));
+}
+
+// The host application, when the library runs inside the host.
+uZ::AppInterface* hostApplication() {
+  uZ::AppInterface* app = theMainApp();
+  return app != nullptr && app->getAppType() == uZ::AppInterface::AppTypeHost ? app : nullptr;
+}
+
+}  // namespace
+
+SmartPtr<YVView> YVView::YVViewImpl::createView(ViewType type, YVObject* object, const Module& module) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  uZ::AppInterface* app = hostApplication();
+  if (app == nullptr || !theModels()->context(uZ::Models::CurrentContext)) return {};
+  if (object == nullptr || object->getAttrContainerImpl() == nullptr || !object->getAttrContainerImpl()->getContainer())
+    return {};
+  SmartPtr<uZ::Object> target = frameworkObject(object);
+  uZ::BaseViewer* viewer = nullptr;
+  switch (type) {
+    case VIEW_3D:
+      if (!target || target->getClassType()->isDerivedFrom(uZ::Picture::Class())) return {};
+      viewer = app->createView3d(target, {}, true);
+      break;
+    case VIEW_CORRESPONDENCE_3D:
+      if (!target) return {};
+      if (target->getClassType()->isDerivedFrom(uZ::PtSetFolder::Class()))
+        viewer = app->createCorrespondenceView(target, true, true);
+      break;
+    case VIEW_OFFSCREEN_3D: viewer = app->createView3dOffscreen({4096, 4096}, target, {}, false); break;
+    default: return {};
+  }
+  return registeredView(viewer, module);
+}
+
+YVObject YVView::YVViewImpl::getObject(const Module& module) {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::BaseViewer> viewer = liveViewer();
+  if (!viewer) return {};
+  SmartPtr<uZ::Object> shown = viewer->getViewedObject();
+  SmartPtr<uZ::ModelContext> context = theModels()->context(uZ::Models::CurrentContext);
+  if (!context) return {};
+  SmartPtr<YVAppHost::YVAppHostImpl> host = uZ::appHostImplOf(module.getInstance());
+  if (!host) return {};
+  YVAppHost::YVAppHostImpl::WorkspaceEntry entry = host->findWorkspace(context);
+  if (!entry.impl) return {};
+  // A viewer of the whole model shows its root.
+  if (!shown) shown = SmartPtr<uZ::Object>(context->root().get());
+  return YVObject(YVAttrContainer::YVAttrContainerImpl(SmartPtr<uZ::AttrContainer>(shown.get()),
+                                                       SmartPtr<YVWorkspace::YVWorkspaceImpl>(entry.impl)));
+}
+
+void YVView::YVViewImpl::closeView() {
+  AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
+  SmartPtr<uZ::BaseViewer> viewer = liveViewer();
+  if (!viewer) return;
+  viewer->closeWindow();
+  invalidateView();
+}
 
 // The viewer holds the input handler too: it must leave the viewer before the impl goes.
 YVView::YVViewImpl::~YVViewImpl() { YVViewImpl::invalidateView(); }

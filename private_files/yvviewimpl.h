@@ -8,6 +8,7 @@
 #include "platform/win32types.h"
 #include "private_files/yveventdispatcherimpl.h"
 #include "uzlib/baseviewer.h"
+#include "yvobject.h"
 #include "yvview.h"
 
 namespace YV_1_1 {
@@ -22,6 +23,10 @@ class YV_TEST_API YVView::YVViewImpl : public YVEventDispatcher::YVEventDispatch
   ~YVViewImpl() override;
 
   uZ::BaseViewer* getViewer() const noexcept { return viewer_.load(std::memory_order_acquire); }
+  // The viewer with a reference held, while this view has it and its window is open: the
+  // host may close and release the viewer on another thread at any time, so a call keeps
+  // it alive through this. Null otherwise.
+  SmartPtr<uZ::BaseViewer> liveViewer() const;
   ViewType getViewType() const noexcept { return type_; }
   YVView* getOwner() const noexcept { return owner_.load(std::memory_order_acquire); }
 
@@ -49,6 +54,14 @@ class YV_TEST_API YVView::YVViewImpl : public YVEventDispatcher::YVEventDispatch
   // Forgets the viewer and unregisters and releases the input handler.
   virtual void invalidateView();
 
+  static SmartPtr<YVView> createView(ViewType type, YVObject* object, const Module& module);
+  YVObject getObject(const Module& module);
+  void closeView();
+
+  // The view the calling app's host recorded for a viewer the host application just made
+  // (null viewer, app or view: null).
+  static SmartPtr<YVView> registeredView(uZ::BaseViewer* viewer, const Module& module);
+
  private:
   bool raiseMouse(int kind, unsigned flags, POINT point);
   bool raiseKey(int kind, unsigned keyCode, unsigned repeatCount, unsigned flags);
@@ -57,6 +70,7 @@ class YV_TEST_API YVView::YVViewImpl : public YVEventDispatcher::YVEventDispatch
   ViewType type_;
   SmartPtr<ViewEventHandlerPropagator<YVViewImpl>> propagator_;
   std::atomic<uZ::BaseViewer*> viewer_;
+  const SmartPtr<uZ::BaseWindowKeepAliveKey> key_;
   std::atomic<YVView*> owner_{nullptr};
 };
 

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs every package the build, the tests and the tools need (Debian 12);
-# `scripts/setup.sh --stress` also what scripts/stress.sh needs (a CPU load, the locales it
-# runs the suite in). Idempotent: packages already present are not fetched again.
+# `scripts/setup.sh --stress` also the CPU load that scripts/stress.sh runs beside the
+# suite. Idempotent: packages already present are not fetched again.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libpugixml-dev
-  libosmesa6-dev libpng-dev libjpeg-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
+  zlib1g-dev libpugixml-dev libcli11-dev
+  libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libjpeg-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
+  libpango1.0-dev libfontconfig-dev
   clang libclang-rt-14-dev clang-format clang-tidy
-  zip unzip python3 tzdata
+  zip unzip python3 tzdata bsdutils
+  libxxhash-dev locales-all
 )
 if [ "${1:-}" = "--stress" ]; then
-  PACKAGES+=(stress-ng locales-all)
+  PACKAGES+=(stress-ng)
 fi
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "core/module_globals.h"
 #include "private_files/yvviewimpl.h"
+#include "yvobject.h"
 
 namespace YV_1_1 {
 
@@ -15,6 +16,18 @@ YVView::~YVView() {
   // for input being delivered on another thread).
   if (impl_) impl_->invalidateView();
 }
+
+SmartPtr<YVView> YVView::createView(ViewType type, YVObject* object, const Module& module) {
+  return YVViewImpl::createView(type, object, module);
+}
+
+YVObject YVView::getObject(const Module& module) { return impl_ ? impl_->getObject(module) : YVObject(); }
+
+void YVView::closeView() {
+  if (impl_) impl_->closeView();
+}
+
+YVView::ViewType YVView::getViewType() { return impl_ ? impl_->getViewType() : VIEW_3D; }
 
 void YVView::init() {
   if (impl_) impl_->init(this);

@@ -12,6 +12,10 @@ YVView3dOffScreen::YVView3dOffScreen(const SmartPtr<YVView3dOffScreenImpl>& impl
 
 YVView3dOffScreen::~YVView3dOffScreen() = default;
 
+SmartPtr<YVView> YVView3dOffScreen::createView(int width, int height, YVObject* object, const Module& module) {
+  return YVView3dOffScreenImpl::createView(width, height, object, module);
+}
+
 void YVView3dOffScreen::init() {
   if (implOffScreen_) implOffScreen_->init(this);
 }

@@ -113,6 +113,7 @@ class ZipArchiveReader {
   ZipResult setBaseDirectory(const wchar_t* folder);
   ZipResult findEntry(const wchar_t* name, bool caseInsensitive, int* index, ZipEntryInfo* info);
   ZipResult getEntry(int index, ZipEntryInfo* info);
+  ZipResult nameIsStored(int index, bool* stored) const;
   ZipResult extractToMemory(int index, void* buffer, std::uint32_t length);
   ZipResult extractTo(int index, const wchar_t* path, FileHandle* target);
 
@@ -244,6 +245,18 @@ ZipResult ZipArchiveReader::getEntry(int index, ZipEntryInfo* info) {
   info->name[0] = L'\0';
   info->uncompressedSize = 0;
   return entryInfo(index, info);
+}
+
+ZipResult ZipArchiveReader::nameIsStored(int index, bool* stored) const {
+  CentralRecord r;
+  if (stored == nullptr || index < 0) return ZR_ARGS;
+  if (static_cast<std::int64_t>(index) >= static_cast<std::int64_t>(directory_->count())) return ZR_ARGS;
+  if (!directory_->record(static_cast<std::uint32_t>(index), &r)) return ZR_CORRUPT;
+  bool valid = true;
+  const std::wstring name =
+      yvplatform::fromUtf8(std::string_view(reinterpret_cast<const char*>(r.name), r.nameLength), &valid);
+  *stored = valid && guardName(name) == name;
+  return ZR_OK;
 }
 
 ZipResult ZipArchiveReader::findEntry(const wchar_t* name, bool caseInsensitive, int* index, ZipEntryInfo* info) {
@@ -437,6 +450,10 @@ ZipResult extractToMemory(ZipArchiveHandle* handle, int index, void* buffer, std
 ZipResult extractToFile(ZipArchiveHandle* handle, int index, const wchar_t* path) {
   return onReader(handle,
                   [&](ZipArchiveReader& rd) { return path == nullptr ? ZR_ARGS : rd.extractTo(index, path, nullptr); });
+}
+
+ZipResult isNameStored(ZipArchiveHandle* handle, int index, bool* stored) {
+  return onReader(handle, [&](ZipArchiveReader& rd) { return rd.nameIsStored(index, stored); });
 }
 
 ZipResult extractToHandle(ZipArchiveHandle* handle, int index, HANDLE target) {

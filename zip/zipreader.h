@@ -19,6 +19,9 @@ ZipResult findEntry(ZipArchiveHandle* handle, const wchar_t* name, bool caseInse
                     ZipEntryInfo* info);
 // Describes entry index; index -1 gives the number of entries in info->index.
 ZipResult getEntry(ZipArchiveHandle* handle, int index, ZipEntryInfo* info);
+// *stored: whether getEntry reports the entry's name as the archive stores it (valid
+// UTF-8 that the path guard left alone), without reading the entry's local header.
+ZipResult isNameStored(ZipArchiveHandle* handle, int index, bool* stored);
 
 // Delivers the entry's content in pieces: ZR_MORE while content remains (the buffer is
 // then full), ZR_OK with the last piece.

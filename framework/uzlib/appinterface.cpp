@@ -4,12 +4,25 @@
 
 #include "attributes/attr.h"
 #include "platform/sync.h"
-#include "uzlib/restrictionmanager.h"
+#include "uz3d/base3dviewer.h"
 #include "uzlib/delayedoperations.h"
+#include "uzlib/models.h"
+#include "uzlib/object.h"
+#include "uzlib/restrictionmanager.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
 namespace {
+
+// Field 0 of an application.
+class Settings : public AttrContainer {
+ public:
+  Settings() {
+    auto* pause = new Attr<double>(CreateNew, nullptr);
+    pause->setValueUnchecked(0.05, nullptr, nullptr);
+    declareAttributeAt(AppInterface::PointLoadPauseToken, L"pointLoadPause", pause);
+  }
+};
 
 struct Trace {
   std::mutex lock;
@@ -26,8 +39,10 @@ Trace& trace() {
 
 UZ_IMPLEMENT_CLASS(AppInterface, L"AppInterface", AttrContainer, frameworkModule())
 
-AppInterface::AppInterface(CreateType type, const AttrContainer* source) : AttrContainer(type, source) {
+AppInterface::AppInterface(CreateType type, const AttrContainer* source)
+    : AttrContainer(type, source), settings_(new Settings()) {
   declareAttributeAt(CommandsChangedToken, L"commandsChanged", new Attr<int>(CreateNew, nullptr));
+  declareAttributeAt(DeveloperOptionsToken, L"developerOptions", new Attr<bool>(CreateNew, nullptr));
   declareAttributeAt(ClippingToken, L"clipping", new Attr<bool>(CreateNew, nullptr));
 }
 
@@ -64,6 +79,10 @@ void AppInterface::setDelayedOperations(SmartPtr<DelayedAppInterfaceOperations> 
 }
 
 String AppInterface::getStatusText() const { return statusText_.get(); }
+
+String AppInterface::getAppStoreLink() const { return appStoreLink_.get(); }
+
+void AppInterface::setAppStoreLink(const String& link) { appStoreLink_.set(link); }
 
 void AppInterface::lifecycle(LifecycleOp op) const {
   LifecycleHook hook;
@@ -105,7 +124,36 @@ void AppInterface::setRestrictionManager(SmartPtr<RestrictionManager> manager) {
 
 // The pointer stays valid while this application holds the object.
 AttrContainer* AppInterface::getField(unsigned token) const {
+  if (token == SettingsField) return settings_.get();
   return token == InstallationsField ? installations_.get().get() : AttrContainer::getField(token);
+}
+
+namespace {
+
+// A viewer of the current context, opened (the list holds it, its listeners are told).
+uZ3d::Base3dViewer* openViewer(BaseWindowDef::ViewerRole role, bool offScreen, int width, int height,
+                               SmartPtr<Object> object) {
+  SmartPtr<uZ3d::Base3dViewer> viewer = uZ3d::Base3dViewer::create(
+      role, offScreen, width, height, Models::instance()->context(Models::CurrentContext), std::move(object));
+  if (!viewer) return nullptr;
+  viewer->open();
+  return viewer->isOpen() ? viewer.get() : nullptr;
+}
+
+}  // namespace
+
+uZ3d::Base3dViewer* AppInterface::createView3d(SmartPtr<Object> object, SmartPtr<Object>, bool) {
+  return openViewer(BaseWindowDef::ViewerRoleStandard, false, DefaultViewWidth, DefaultViewHeight, std::move(object));
+}
+
+uZ3d::Base3dViewer* AppInterface::createCorrespondenceView(SmartPtr<Object> object, bool, bool) {
+  return openViewer(BaseWindowDef::ViewerRoleCorrespondence, false, DefaultViewWidth, DefaultViewHeight,
+                    std::move(object));
+}
+
+uZ3d::Base3dViewer* AppInterface::createView3dOffscreen(SVec2d<int> size, SmartPtr<Object> object, SmartPtr<Object>,
+                                                        bool) {
+  return openViewer(BaseWindowDef::ViewerRoleStandard, true, size.x, size.y, std::move(object));
 }
 
 void AppInterface::setInstallations(SmartPtr<AttrContainer> installations) {
@@ -113,6 +161,8 @@ void AppInterface::setInstallations(SmartPtr<AttrContainer> installations) {
 }
 
 void AppInterface::registerAppToolbar(const String&, unsigned, const Module&) {}
+
+void AppInterface::onModuleUnload(const Module&) {}
 
 int AppInterface::stringAttrGuardLevel() const { return 1; }
 

@@ -14,10 +14,16 @@
 #include "yvbase/module.h"
 #include "yvbase/string.h"
 #include "yvsmartptr.h"
+#include "yvvaluetypes.h"
+
+namespace uZ3dv7m5p1i3199t0 {
+class Base3dViewer;
+}
 
 namespace uZv7m5p1i3199t0 {
 
 class DelayedAppInterfaceOperations;
+class Object;
 class RestrictionManager;
 
 class UZ_API AppInterface : public AttrContainer {
@@ -51,6 +57,26 @@ class UZ_API AppInterface : public AttrContainer {
   // Closes the application's current workspace; the base closes nothing and answers 1.
   virtual int closeWorkspace();
 
+  // Opens a framework 3D viewer and returns it (null when none could be made): a 3D view of
+  // an object, a correspondence view of a point-set folder, an off-screen view of a size.
+  // The defaults make a viewer of the current model context that shows the object (null:
+  // the whole model; the second object and the flags are accepted for the call shape), of
+  // DefaultViewWidth x DefaultViewHeight pixels on screen, and open it: the viewer list
+  // holds it, and its listeners (the host's forwarding to the app manager) are told before
+  // the call returns, so apps have their view of it by then.
+  virtual uZ3dv7m5p1i3199t0::Base3dViewer* createView3d(SmartPtr<Object> object, SmartPtr<Object> second, bool flag);
+  virtual uZ3dv7m5p1i3199t0::Base3dViewer* createCorrespondenceView(SmartPtr<Object> object, bool flag1, bool flag2);
+  virtual uZ3dv7m5p1i3199t0::Base3dViewer* createView3dOffscreen(SVec2d<int> size, SmartPtr<Object> object,
+                                                                 SmartPtr<Object> second, bool flag);
+  static constexpr int DefaultViewWidth = 800;
+  static constexpr int DefaultViewHeight = 600;
+
+  // Field 0: the application's settings. Its attribute 6 (a double) is the point loader's
+  // pause between background loads in seconds; while someone waits for a view's points it
+  // is 0.0.
+  static constexpr unsigned SettingsField = 0;
+  static constexpr unsigned PointLoadPauseToken = 6;
+
   // The application's UI queue (null when it has none). The host sets one up over its UI
   // thread.
   virtual SmartPtr<DelayedAppInterfaceOperations> getDelayedOperations();
@@ -61,6 +87,9 @@ class UZ_API AppInterface : public AttrContainer {
   void setRestrictionManager(SmartPtr<RestrictionManager> manager);
   // An app registered a toolbar of its module's resources; the default does nothing.
   virtual void registerAppToolbar(const String& name, unsigned id, const Module& module);
+  // An app's module is about to be unloaded (before the app shuts down); the default does
+  // nothing.
+  virtual void onModuleUnload(const Module& module);
 
   // How strongly the texts of guarded attributes (token 1 of an Object) are kept from the
   // API's text accessors: above 0 withholds them, 0 or less leaves them open. The host
@@ -76,6 +105,13 @@ class UZ_API AppInterface : public AttrContainer {
   // The host's clipping setting (bool): on, point collections keep to the enabled clipping
   // boxes of what the user looks at.
   static constexpr unsigned ClippingToken = 250;
+  // The "Apps" dialog's developer options (bool): on, packing and installing unpacked app
+  // folders are offered. Kept here so that it lasts from one opening of the dialog to the next.
+  static constexpr unsigned DeveloperOptionsToken = 247;
+
+  // The address of the online app store; empty unless the host set one.
+  virtual String getAppStoreLink() const;
+  void setAppStoreLink(const String& link);
   // The application object's attributes belong to no model context, so no model lock
   // covers them: whoever changes one holds this lock (re-entrant: an observer told of the
   // change may change another).
@@ -111,6 +147,8 @@ class UZ_API AppInterface : public AttrContainer {
   LockedValue<SmartPtr<DelayedAppInterfaceOperations>> delayedOperations_;
   LockedValue<SmartPtr<RestrictionManager>> restrictionManager_;
   LockedValue<SmartPtr<AttrContainer>> installations_;
+  const SmartPtr<AttrContainer> settings_;
+  LockedValue<String> appStoreLink_;
 };
 
 }  // namespace uZv7m5p1i3199t0

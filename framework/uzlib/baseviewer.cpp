@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "uzlib/models.h"
+#include "uzlib/object.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
@@ -13,11 +14,17 @@ struct ViewerList {
   std::mutex lock;
   std::vector<SmartPtr<BaseViewer>> open;
   SmartPtr<BaseViewer> active;
+  std::vector<SmartPtr<ViewerListListener>> listeners;
 };
 
 ViewerList& viewerList() {
   static ViewerList* list = new ViewerList();  // lives as long as the process
   return *list;
+}
+
+std::vector<SmartPtr<ViewerListListener>> listenersOf(ViewerList& list) {
+  std::lock_guard<std::mutex> lock(list.lock);
+  return list.listeners;
 }
 
 }  // namespace
@@ -37,11 +44,67 @@ bool EventHandler::OnMouseWheel(unsigned, std::int16_t, POINT) { return false; }
 bool EventHandler::OnKeyDown(unsigned, unsigned, unsigned) { return false; }
 bool EventHandler::OnKeyUp(unsigned, unsigned, unsigned) { return false; }
 
+UZ_IMPLEMENT_CLASS(BaseWindowKeepAliveKey, L"BaseWindowKeepAliveKey", BaseNode, frameworkModule())
+
+BaseWindowKeepAliveKey::~BaseWindowKeepAliveKey() = default;
+
+SmartPtr<BaseViewer> BaseWindowKeepAliveKey::get() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  SmartPtr<BaseViewer> held;
+  // A window whose last reference went is dying: it is gone for the key too.
+  BaseViewer* window = window_;
+  if (BaseNode::tryAddReference(window)) held.swap(window);
+  return held;
+}
+
+void BaseWindowKeepAliveKey::clear() {
+  std::lock_guard<std::mutex> lock(lock_);
+  window_ = nullptr;
+}
+
+UZ_IMPLEMENT_CLASS(ViewerListListener, L"ViewerListListener", BaseNode, frameworkModule())
+
+ViewerListListener::~ViewerListListener() = default;
+void ViewerListListener::viewerOpened(BaseViewer&) {}
+void ViewerListListener::viewerClosed(BaseViewer&) {}
+
 UZ_IMPLEMENT_CLASS(BaseViewer, L"BaseViewer", BaseNode, frameworkModule())
 
-BaseViewer::BaseViewer(BaseWindowDef::ViewerType type, BaseWindowDef::ViewerRole role) : type_(type), role_(role) {}
+BaseViewer::BaseViewer(BaseWindowDef::ViewerType type, BaseWindowDef::ViewerRole role)
+    : type_(type), role_(role), key_(new BaseWindowKeepAliveKey(this)) {}
 
-BaseViewer::~BaseViewer() = default;
+BaseViewer::~BaseViewer() { key_->clear(); }
+
+SmartPtr<Object> BaseViewer::getViewedObject() const {
+  std::lock_guard<std::mutex> lock(objectLock_);
+  return object_;
+}
+
+void BaseViewer::setViewedObject(SmartPtr<Object> object) {
+  std::lock_guard<std::mutex> lock(objectLock_);
+  object_ = std::move(object);
+}
+
+void BaseViewer::closeWindow() { close(); }
+
+void BaseViewer::refresh(int, const SmartPtr<Object>&) {}
+
+void BaseViewer::addViewerListListener(const SmartPtr<ViewerListListener>& listener) {
+  ViewerList& list = viewerList();
+  std::lock_guard<std::mutex> lock(list.lock);
+  if (listener && std::find(list.listeners.begin(), list.listeners.end(), listener) == list.listeners.end())
+    list.listeners.push_back(listener);
+}
+
+void BaseViewer::rmViewerListListener(const SmartPtr<ViewerListListener>& listener) {
+  SmartPtr<ViewerListListener> removed;
+  ViewerList& list = viewerList();
+  std::lock_guard<std::mutex> lock(list.lock);
+  auto it = std::find(list.listeners.begin(), list.listeners.end(), listener);
+  if (it == list.listeners.end()) return;
+  removed = std::move(*it);
+  list.listeners.erase(it);
+}
 
 bool BaseViewer::addAppHandler(const SmartPtr<EventHandler>& handler) {
   if (!handler) return false;
@@ -113,10 +176,13 @@ bool BaseViewer::inputKeyUp(unsigned k, unsigned r, unsigned f) { return deliver
 
 void BaseViewer::open() {
   ViewerList& list = viewerList();
-  std::lock_guard<std::mutex> lock(list.lock);
-  for (const auto& v : list.open)
-    if (v.get() == this) return;
-  list.open.emplace_back(this);
+  {
+    std::lock_guard<std::mutex> lock(list.lock);
+    for (const auto& v : list.open)
+      if (v.get() == this) return;
+    list.open.emplace_back(this);
+  }
+  for (const auto& listener : listenersOf(list)) listener->viewerOpened(*this);
 }
 
 void BaseViewer::close() {
@@ -130,6 +196,10 @@ void BaseViewer::close() {
     list.open.erase(it);
     if (list.active.get() == this) wasActive = std::move(list.active);
   }
+  // Told while the window key still gives the viewer: the views let go of what they put
+  // into its scene then.
+  for (const auto& listener : listenersOf(viewerList())) listener->viewerClosed(*this);
+  key_->clear();
   // The references go here, outside the lock; this may be the last one.
 }
 
@@ -152,6 +222,18 @@ std::vector<SmartPtr<BaseViewer>> BaseViewer::getViewerList() {
   ViewerList& list = viewerList();
   std::lock_guard<std::mutex> lock(list.lock);
   return list.open;
+}
+
+std::vector<SmartPtr<BaseViewer>> BaseViewer::getViewerList(const SmartPtr<Object>& object,
+                                                            BaseWindowDef::ViewerType type,
+                                                            BaseWindowDef::ViewerRole role) {
+  std::vector<SmartPtr<BaseViewer>> matching;
+  for (SmartPtr<BaseViewer>& v : getViewerList()) {
+    if (v->getViewerType() != type || v->getViewerRole() != role) continue;
+    if (object && v->getViewedObject() != object) continue;
+    matching.push_back(std::move(v));
+  }
+  return matching;
 }
 
 SmartPtr<BaseViewer> BaseViewer::getActiveLeadViewer() {

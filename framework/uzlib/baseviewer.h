@@ -52,11 +52,53 @@ class UZ_API EventHandler : public BaseNode {
   int kind_;
 };
 
+class BaseViewer;
+class Object;
+
+// One per window: gives the window while it is open, null once it closed or went away.
+// Holders may keep the key longer than the window lives.
+class UZ_API BaseWindowKeepAliveKey : public BaseNode {
+  UZ_DECLARE_CLASS()
+ public:
+  explicit BaseWindowKeepAliveKey(BaseViewer* window) noexcept : window_(window) {}
+  ~BaseWindowKeepAliveKey() override;
+  // A counted reference to the window, or null.
+  SmartPtr<BaseViewer> get() const;
+  void clear();
+
+ private:
+  mutable std::mutex lock_;
+  BaseViewer* window_;
+};
+
+// Told when a viewer opens or closes (on the thread that opens or closes it, after the
+// viewer list changed, with no lock of the list held).
+class UZ_API ViewerListListener : public BaseNode {
+  UZ_DECLARE_CLASS()
+ public:
+  ~ViewerListListener() override;
+  virtual void viewerOpened(BaseViewer& viewer);
+  virtual void viewerClosed(BaseViewer& viewer);
+};
+
 class UZ_API BaseViewer : public BaseNode {
   UZ_DECLARE_CLASS()
  public:
   BaseViewer(BaseWindowDef::ViewerType type, BaseWindowDef::ViewerRole role);
   ~BaseViewer() override;
+
+  // The model object the viewer shows (null: the whole model, or none).
+  virtual SmartPtr<Object> getViewedObject() const;
+  void setViewedObject(SmartPtr<Object> object);
+  // Closes the viewer's window: off the viewer list, its key cleared, listeners told.
+  virtual void closeWindow();
+  // Redraws what the viewer shows; the base does nothing.
+  virtual void refresh(int what, const SmartPtr<Object>& object);
+  // The key of the viewer's window (one per viewer).
+  SmartPtr<BaseWindowKeepAliveKey> getKeepAliveKey() const { return key_; }
+
+  static void addViewerListListener(const SmartPtr<ViewerListListener>& listener);
+  static void rmViewerListListener(const SmartPtr<ViewerListListener>& listener);
 
   BaseWindowDef::ViewerType getViewerType() const noexcept { return type_; }
   BaseWindowDef::ViewerRole getViewerRole() const noexcept { return role_; }
@@ -92,8 +134,13 @@ class UZ_API BaseViewer : public BaseNode {
   bool isOpen() const;
   // Makes an open viewer the active lead viewer; false when it is not open.
   bool makeActiveViewer();
+  bool makeActiveViewer(bool) { return makeActiveViewer(); }
   static std::vector<SmartPtr<BaseViewer>> getViewerList();
+  // The open viewers of a type and role (and showing the object, when one is given).
+  static std::vector<SmartPtr<BaseViewer>> getViewerList(const SmartPtr<Object>& object, BaseWindowDef::ViewerType type,
+                                                         BaseWindowDef::ViewerRole role);
   static SmartPtr<BaseViewer> getActiveLeadViewer();
+  static SmartPtr<BaseViewer> getActiveViewer() { return getActiveLeadViewer(); }
 
  private:
   // A registered handler with the gate its calls pass: removal closes and drains it.
@@ -107,6 +154,9 @@ class UZ_API BaseViewer : public BaseNode {
 
   BaseWindowDef::ViewerType type_;
   BaseWindowDef::ViewerRole role_;
+  const SmartPtr<BaseWindowKeepAliveKey> key_;
+  mutable std::mutex objectLock_;
+  SmartPtr<Object> object_;
   mutable std::mutex handlerLock_;
   std::vector<Registration> handlers_;
 };

@@ -24,12 +24,16 @@ class UZ_API ClippingBox : public Object {
 
   bool isClippingBoxEnabled() const noexcept { return enabled_.load(std::memory_order_acquire); }
   void setClippingBoxEnabled(bool enabled) noexcept { enabled_.store(enabled, std::memory_order_release); }
+  // Whether the box itself is drawn in the views.
+  bool isBoxVisible() const noexcept { return boxVisible_.load(std::memory_order_acquire); }
+  void setBoxVisible(bool visible) noexcept { boxVisible_.store(visible, std::memory_order_release); }
   // Read and changed under the model lock.
   const YVBoundingBoxTemplate<double>& getBox() const noexcept { return box_; }
   void setBox(const YVBoundingBoxTemplate<double>& box) noexcept { box_ = box; }
 
  private:
   std::atomic<bool> enabled_{true};
+  std::atomic<bool> boxVisible_{true};
   YVBoundingBoxTemplate<double> box_;
 };
 

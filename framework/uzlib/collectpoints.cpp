@@ -79,6 +79,9 @@ bool CollectPointsJob::collectScan(const ScanSelection& source, std::size_t batc
   SmartPtr<PointSet> set = source.scan ? source.scan->getPointSet() : SmartPtr<PointSet>();
   if (!set) return true;
   PointData& data = set->getPointData();
+  // An unloaded scan is read all the same; one that cannot be loaded (logged) is passed over.
+  const LoadedForRead loaded(data);
+  if (loaded.code() != IoOk) return !abortRequested();
   // A writer (a load or an unload) holds it only briefly: wait for it, not for ever.
   while (!data.tryLock(PointData::SharedLock)) {
     if (abortRequested()) return false;

@@ -4,8 +4,9 @@
 // It runs on a thread of its own (JobManagerCompletion::startJob) and hands the points over
 // in batches: the reader takes what has been collected so far with moveCollectedPoints
 // while the job goes on. Scans are read in model order, cells in index order; a scan whose
-// points are not loaded is passed over. With a clipping context only the points inside
-// its boxes are collected. Asked to stop (abort) it ends at its next batch.
+// points are not loaded is loaded for the collection and unloaded after it (one that cannot
+// be loaded is passed over). With a clipping context only the points inside its boxes are
+// collected. Asked to stop (abort) it ends at its next batch.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

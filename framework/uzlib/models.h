@@ -86,6 +86,10 @@ class UZ_API Models : public BaseNode {
   // The level of the system's informational lines (hand-offs, waits given up, app code
   // that threw).
   static constexpr int kLogLevelInfo = 8;
+  // The framework's default image extensions (without the point).
+  static constexpr const wchar_t* defJPGExtension = L"jpg";
+  static constexpr const wchar_t* defBMPExtension = L"bmp";
+  static constexpr const wchar_t* defPNGExtension = L"png";
   using LogSink = std::function<void(const LogLine&)>;
   using UsageSink = std::function<void(const std::string& name, const std::map<std::string, std::string>& fields)>;
 

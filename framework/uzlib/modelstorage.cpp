@@ -1,7 +1,10 @@
 #include "uzlib/modelstorage.h"
 
+#include <cctype>
+#include <charconv>
 #include <cstring>
 #include <functional>
+#include <locale>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -13,16 +16,71 @@
 #include "platform/random.h"
 #include "uzlib/allocmain.h"
 #include "uzlib/attrstrings.h"
+#include "uzlib/lockedvalue.h"
 #include "uzlib/models.h"
 #include "uzlib/modelstream.h"
 #include "uzlib/pointset.h"
+#include "yvbase/filesystem.h"
 
 namespace uZv7m5p1i3199t0 {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 40;
-constexpr std::size_t kTableEntryBytes = 16;
+constexpr std::size_t kTableEntryBytes = 24;
 constexpr int kMaxDepth = 256;  // nesting of objects a file may have
+constexpr char kChecksumKey[] = "checksum ";
+constexpr std::size_t kHexDigits = 16;
+constexpr std::size_t kTempSuffix = 6;  // the random part of a temporary file's name
+
+LockedValue<ModelStorage::SaveStepHook>& saveStepHook() {
+  static auto* hook = new LockedValue<ModelStorage::SaveStepHook>();
+  return *hook;
+}
+void reached(ModelStorage::SaveStep step) {
+  if (const ModelStorage::SaveStepHook hook = saveStepHook().get()) hook(step);
+}
+
+std::string hex16(std::uint64_t v) {
+  char digits[kHexDigits];
+  const auto end = std::to_chars(digits, digits + kHexDigits, v, 16).ptr;
+  return std::string(kHexDigits - static_cast<std::size_t>(end - digits), '0') + std::string(digits, end);
+}
+bool isHex(const std::string& s, std::size_t at, std::size_t n) {
+  if (s.size() < at + n) return false;
+  for (std::size_t i = at; i < at + n; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+  return true;
+}
+bool isAlnum(const std::string& s, std::size_t at, std::size_t n) {
+  if (s.size() != at + n) return false;
+  for (std::size_t i = at; i < at + n; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(s[i]))) return false;
+  return true;
+}
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// The point file of one save: a new name each time, so that the workspace file's rename
+// is the one step that moves a workspace from its old files to its new ones.
+std::string pointFileName(const std::string& base, std::uint64_t stamp) {
+  return base + "." + hex16(stamp) + ModelStorage::PointFileSuffix;
+}
+bool isPointFileName(const std::string& name, const std::string& base) {
+  const std::string suffix = ModelStorage::PointFileSuffix;
+  const std::size_t at = base.size() + 1;
+  if (name == base + suffix) return true;  // the one name of earlier versions
+  return startsWith(name, base + ".") && isHex(name, at, kHexDigits) &&
+         name.size() == at + kHexDigits + suffix.size() && name.compare(at + kHexDigits, suffix.size(), suffix) == 0;
+}
+// What a save of the workspace file `base` leaves when it is killed: its point files and the
+// temporary files of both (ReplacingFile names them "." + name + "." + six characters).
+bool isSaveLeftover(const std::string& name, const std::string& base) {
+  if (isPointFileName(name, base)) return true;
+  if (!startsWith(name, "." + base + ".")) return false;
+  const std::size_t dot = name.size() >= kTempSuffix + 1 ? name.size() - kTempSuffix - 1 : 0;
+  if (name[dot] != '.' || !isAlnum(name, dot + 1, kTempSuffix)) return false;
+  const std::string target = name.substr(1, dot - 1);
+  return target == base || isPointFileName(target, base);
+}
 
 void putLe32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -73,6 +131,7 @@ struct ScanOut {
   SmartPtr<PtSetObject> scan;
   SmartPtr<PointSet> set;
   std::uint64_t offset = 0;
+  std::uint64_t checksum = 0;
 };
 
 class TreeWriter {
@@ -92,16 +151,16 @@ class TreeWriter {
       }
     if (auto* scan = dynamic_cast<PtSetObject*>(&o)) {
       if (SmartPtr<PointSet> set = scan->getPointSet()) {
-        mof_.startValue(L"scan");
-        os_ << scans.size();
-        mof_.endValue();
+        number(L"scan", static_cast<unsigned long long>(scans.size()));
         mof_.startValue(L"grid");
-        os_ << set->getNumCols() << ' ' << set->getNumRows();
+        DataOutFormat<unsigned>(os_, ModelFormat::TEXT).put(set->getNumCols());
+        os_ << ' ';
+        DataOutFormat<unsigned>(os_, ModelFormat::TEXT).put(set->getNumRows());
         mof_.endValue();
         mof_.startValue(L"transformation");
         DataOutFormat<Mat4d<double>>(os_, ModelFormat::TEXT).put(set->getTransformation());
         mof_.endValue();
-        scans.push_back({SmartPtr<PtSetObject>(scan), set, 0});
+        scans.push_back({SmartPtr<PtSetObject>(scan), set, 0, 0});
       }
     }
     for (std::size_t i = 0; i < o.getNumChildren(); ++i) object(*o.getChild(i), scans);
@@ -111,6 +170,13 @@ class TreeWriter {
   void text(const wchar_t* key, const String& value) {
     mof_.startValue(key);
     DataOutFormat<String>(os_, ModelFormat::TEXT).put(value);
+    mof_.endValue();
+  }
+  // Numbers through the stream's own encoding, never the stream's locale.
+  template <class N>
+  void number(const wchar_t* key, N value) {
+    mof_.startValue(key);
+    DataOutFormat<N>(os_, ModelFormat::TEXT).put(value);
     mof_.endValue();
   }
   ModelOutFormat& mof() { return mof_; }
@@ -131,7 +197,8 @@ class TreeWriter {
 
 bool writeAll(yvplatform::FileHandle& file, const void* data, std::size_t n) { return file.write(data, n); }
 
-// The side file's header and table; gives each scan the offset of its records.
+// The side file's header and table; gives each scan the offset of its records (the
+// checksums are those the scans have so far: the table is written again once they are known).
 std::string pointFileHead(std::vector<ScanOut>& scans, std::uint64_t stamp) {
   std::string head;
   head.append(ModelStorage::PointFileMagic, 8);
@@ -146,6 +213,7 @@ std::string pointFileHead(std::vector<ScanOut>& scans, std::uint64_t stamp) {
     putLe32(table, s.set->getNumCols());
     putLe32(table, s.set->getNumRows());
     putLe64(table, offset);
+    putLe64(table, s.checksum);
     total += s.set->getNumPoints();
     offset += s.set->getNumPoints() * ScanRecord::Bytes;
   }
@@ -154,20 +222,49 @@ std::string pointFileHead(std::vector<ScanOut>& scans, std::uint64_t stamp) {
   return head + table;
 }
 
-// Each scan's records in turn, read in for the write where they are not loaded (and let go
-// of again). IoOk, IoFailed (a scan's points could not be read) or IoWriteFailed.
-int writeRecords(yvplatform::FileHandle& out, const std::vector<ScanOut>& scans) {
-  for (const ScanOut& s : scans) {
+// Each scan's records in turn with their checksums, read in for the write where they are
+// not loaded (and let go of again). IoOk, or a load's code (a scan's points could not be
+// read) or IoWriteFailed.
+int writeRecords(yvplatform::FileHandle& out, std::vector<ScanOut>& scans) {
+  for (ScanOut& s : scans) {
     PointData& data = s.set->getPointData();
-    const bool wasLoaded = data.isLoaded();
-    if (!wasLoaded && data.load(-1) != IoOk) return IoFailed;
+    const LoadedForRead loaded(data);
+    if (loaded.code() != IoOk) return loaded.code();
     data.lock(PointData::SharedLock);
-    const bool ok = writeAll(out, data.bytes(), s.set->getNumPoints() * ScanRecord::Bytes);
+    const std::size_t bytes = s.set->getNumPoints() * ScanRecord::Bytes;
+    s.checksum = dataChecksum(data.bytes(), bytes);
+    const bool ok = writeAll(out, data.bytes(), bytes);
     data.unlock(PointData::SharedLock);
-    if (!wasLoaded) data.unload(0);
     if (!ok) return IoWriteFailed;
   }
   return IoOk;
+}
+
+// The whole point file: header and table, the records, then the table again with the
+// checksums. IoOk or a code of writeRecords.
+int writePointFile(yvplatform::FileHandle& out, std::vector<ScanOut>& scans, std::uint64_t stamp) {
+  const std::string head = pointFileHead(scans, stamp);
+  if (!writeAll(out, head.data(), head.size())) return IoWriteFailed;
+  if (const int code = writeRecords(out, scans); code != IoOk) return code;
+  const std::string final = pointFileHead(scans, stamp);
+  if (!out.seek(0, yvplatform::FileHandle::Whence::Begin) || !writeAll(out, final.data(), final.size()))
+    return IoWriteFailed;
+  return IoOk;
+}
+
+// The workspace file's text closes with a line that holds the checksum of every byte before it.
+void appendChecksum(std::string& text) { text += kChecksumKey + hex16(dataChecksum(text.data(), text.size())) + "\n"; }
+
+// Removes what earlier saves of the workspace file `base` left in the folder (point files no
+// workspace file names, temporaries of killed saves), all but the point file `keep`.
+void removeLeftovers(const std::string& folder, const std::string& base, const std::string& keep) {
+  SmartPtr<Directory> dir = Directory::fromString(String::fromUTF8(folder));
+  if (!dir) return;
+  SmartPtr<DirectoryIterator> items = dir->findFiles(L"*");
+  while (SmartPtr<FileSystemItem> item = items->getNext()) {
+    const std::string name = item->getName().stringUTF8();
+    if (name != keep && isSaveLeftover(name, base)) yvplatform::removeFile(item->getFullPath().stringPath());
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -178,6 +275,7 @@ struct ScanIn {
   std::uint64_t index = 0;
   std::uint32_t columns = 0, rows = 0;
   Mat4d<double> transformation;
+  bool hasGrid = false, hasTransformation = false;
 };
 
 class TreeReader {
@@ -255,14 +353,9 @@ class TreeReader {
         o.setUuid(uuid);
       } else if (k == L"attribute" || k == L"custom") {
         if (!open() || !attribute(o, k == L"custom")) return failed("a damaged attribute");
-      } else if (k == L"scan" && dynamic_cast<PtSetObject*>(&o)) {
-        scan.index = DataInFormat<unsigned long long>(is_, ModelFormat::TEXT).get();
-        isScan = true;
-      } else if (k == L"grid") {
-        scan.columns = DataInFormat<unsigned>(is_, ModelFormat::TEXT).get();
-        scan.rows = DataInFormat<unsigned>(is_, ModelFormat::TEXT).get();
-      } else if (k == L"transformation") {
-        scan.transformation = DataInFormat<Mat4d<double>>(is_, ModelFormat::TEXT).get();
+      } else if (isScanPart(k, o)) {
+        scanPart(k, scan);
+        isScan = isScan || k == L"scan";
       } else if (k == L"object") {
         if (!open()) return failed("expected {");
         // The class comes first in the block: peek it to make the right object.
@@ -278,10 +371,29 @@ class TreeReader {
       if (!is_) return failed("a value that cannot be read");
     }
     if (isScan) {
+      // Without these its points would read at the wrong place, or all at 0, 0, 0.
+      if (!scan.hasGrid) return failed("a scan without its grid");
+      if (!scan.hasTransformation) return failed("a scan without its transformation");
       scan.scan = SmartPtr<PtSetObject>(static_cast<PtSetObject*>(&o));
       scans.push_back(scan);
     }
     return true;
+  }
+
+  static bool isScanPart(const String& k, Object& o) {
+    return (k == L"scan" || k == L"grid" || k == L"transformation") && dynamic_cast<PtSetObject*>(&o) != nullptr;
+  }
+  void scanPart(const String& k, ScanIn& scan) {
+    if (k == L"scan") {
+      scan.index = DataInFormat<unsigned long long>(is_, ModelFormat::TEXT).get();
+    } else if (k == L"grid") {
+      scan.columns = DataInFormat<unsigned>(is_, ModelFormat::TEXT).get();
+      scan.rows = DataInFormat<unsigned>(is_, ModelFormat::TEXT).get();
+      scan.hasGrid = true;
+    } else {
+      scan.transformation = DataInFormat<Mat4d<double>>(is_, ModelFormat::TEXT).get();
+      scan.hasTransformation = true;
+    }
   }
 
   bool attribute(Object& o, bool custom) {
@@ -333,16 +445,38 @@ int readWholeFile(const std::string& path, std::string& text, std::string& error
   return IoOk;
 }
 
+// Checks the workspace file's last line, the checksum of everything before it, and drops it
+// from text. IoOk, or IoDamaged with the message in error.
+int checkAndDropChecksum(const std::string& path, std::string& text, std::string& error) {
+  const std::size_t lineLength = sizeof kChecksumKey - 1 + kHexDigits + 1;
+  const std::size_t at = text.size() >= lineLength ? text.size() - lineLength : 0;
+  if (text.size() < lineLength || (at > 0 && text[at - 1] != '\n') || text.back() != '\n' ||
+      text.compare(at, sizeof kChecksumKey - 1, kChecksumKey) != 0 ||
+      !isHex(text, at + sizeof kChecksumKey - 1, kHexDigits)) {
+    error = path + ": the workspace file does not end with its checksum";
+    return IoDamaged;
+  }
+  std::uint64_t stored = 0;
+  const char* digits = text.data() + at + sizeof kChecksumKey - 1;
+  std::from_chars(digits, digits + kHexDigits, stored, 16);
+  if (stored != dataChecksum(text.data(), at)) {
+    error = path + ": the workspace file does not match its checksum (damaged)";
+    return IoDamaged;
+  }
+  text.resize(at);
+  return IoOk;
+}
+
 // The side file's header and table, checked against the tree before any record is read;
-// each scan of the tree then gets its point set, backed by its block of the side file.
-// IoOk, or a code with the message in error.
+// each scan of the tree then gets its point set, backed by its block of the side file, which
+// stays open for it. IoOk, or a code with the message in error.
 int attachPointFile(const std::string& path, const std::string& pointPath, std::uint64_t stamp,
                     const std::vector<ScanIn>& scans, std::string& error) {
   const auto failed = [&](int code, const std::string& file, const char* what) {
     error = file + ": " + what;
     return code;
   };
-  std::unique_ptr<yvplatform::FileHandle> points = yvplatform::FileHandle::openForRead(pointPath);
+  std::shared_ptr<const yvplatform::FileHandle> points = yvplatform::FileHandle::openForRead(pointPath);
   std::uint64_t size = 0;
   if (!points || !points->isOpen() || !points->size(&size))
     return failed(IoNotFound, pointPath, "the point file is missing");
@@ -356,7 +490,8 @@ int attachPointFile(const std::string& path, const std::string& pointPath, std::
   const std::uint32_t recordBytes = yvplatform::readLe32(header + 12);
   const std::uint32_t scanCount = yvplatform::readLe32(header + 16);
   const std::uint64_t total = readLe64(header + 24);
-  if (version != ModelStorage::PointFileVersion || recordBytes != ScanRecord::Bytes)
+  if (version != ModelStorage::PointFileVersion || recordBytes != ScanRecord::Bytes ||
+      yvplatform::readLe32(header + 20) != 0)
     return failed(IoBadFormat, pointPath, "a point file version this program does not read");
   if (readLe64(header + 32) != stamp)
     return failed(IoBadFormat, pointPath, "the point file belongs to another save of the workspace");
@@ -381,10 +516,81 @@ int attachPointFile(const std::string& path, const std::string& pointPath, std::
       return failed(IoTruncated, pointPath, "the point file is truncated");
     sum += cells;
     SmartPtr<PointSet> set(new PointSet(columns, rows, s.transformation));
-    set->getPointData().setBacking({pointPath, offset});
+    const std::string label =
+        pointPath + ": scan " + std::to_string(s.index) + " \"" + s.scan->getName().stringUTF8() + "\"";
+    set->getPointData().setBacking({points, offset, readLe64(e + 16), label});
     s.scan->setPointSet(set);
   }
   if (sum != total) return failed(IoBadFormat, pointPath, "the point counts do not add up");
+  return IoOk;
+}
+
+// Reads and checks the workspace file, then the header and table of its point file, which
+// each scan's point set then reads from. The root, or null with code and error set.
+SmartPtr<RootObject> readFiles(const std::string& path, std::vector<ScanIn>& scans, int& code, std::string& error) {
+  // A save of this folder removes point files that its new workspace file does not name:
+  // not between the read of the workspace file and the opening of its point file.
+  std::unique_ptr<yvplatform::FolderHandle> folder = yvplatform::FolderHandle::open(folderOf(path));
+  if (folder) folder->lock(false);
+  // The workspace file: the tree with its attributes.
+  std::string text;
+  code = readWholeFile(path, text, error);
+  if (code == IoOk) code = checkAndDropChecksum(path, text, error);
+  if (code != IoOk) return {};
+  std::istringstream is(text);
+  is.imbue(std::locale::classic());
+  ReadContextBase rc(ModelFormat::TEXT);
+  TreeReader reader(is, rc);
+  std::string pointName;
+  std::uint64_t stamp = 0;
+  SmartPtr<RootObject> root = reader.workspace(pointName, stamp, scans);
+  if (!root) {
+    error = path + ": " + reader.error();
+    code = IoBadFormat;
+    return {};
+  }
+  // The side file, checked before any record is read.
+  code = attachPointFile(path, folderOf(path) + "/" + pointName, stamp, scans, error);
+  return code == IoOk ? root : SmartPtr<RootObject>();
+}
+
+// The workspace file's text (without its checksum line); empty when the stream failed.
+std::string treeText(RootObject& root, const std::string& pointName, std::uint64_t stamp, std::vector<ScanOut>& scans) {
+  std::ostringstream os;
+  os.imbue(std::locale::classic());
+  WriteContextBase wc(ModelFormat::TEXT, false);
+  TreeWriter writer(os, wc);
+  writer.mof().startBlock(L"workspace");
+  writer.number(L"version", ModelStorage::WorkspaceVersion);
+  writer.text(L"points", String::fromUTF8(pointName));
+  writer.number(L"stamp", static_cast<unsigned long long>(stamp));
+  writer.object(root, scans);
+  writer.mof().endBlock();
+  return os ? os.str() : std::string();
+}
+
+// The point file under its new name, synced, and opened for the scans to read from. IoOk,
+// or a code with the message in error.
+int writePoints(yvplatform::FolderHandle& folder, const std::string& pointPath, std::uint64_t stamp,
+                std::vector<ScanOut>& scans, std::shared_ptr<const yvplatform::FileHandle>& points,
+                std::string& error) {
+  const auto failed = [&](int code, const char* what) {
+    error = pointPath + what;
+    return code;
+  };
+  std::unique_ptr<yvplatform::ReplacingFile> out = yvplatform::ReplacingFile::create(pointPath);
+  if (!out) return failed(IoWriteFailed, ": cannot write the point file");
+  if (const int code = writePointFile(out->handle(), scans, stamp); code != IoOk)
+    return failed(code, code == IoWriteFailed ? ": cannot write the point file" : ": cannot read the points of a scan");
+  reached(ModelStorage::SaveStep::PointsWritten);
+  // Never over an existing file: that one may be another save's.
+  if (!out->commit(false) || !folder.sync()) return failed(IoWriteFailed, ": cannot write the point file");
+  reached(ModelStorage::SaveStep::PointsNamed);
+  points = yvplatform::FileHandle::openForRead(pointPath);
+  if (!points || !points->isOpen()) {
+    yvplatform::removeFile(pointPath);
+    return failed(IoWriteFailed, ": cannot open the point file just written");
+  }
   return IoOk;
 }
 
@@ -398,38 +604,29 @@ int ModelStorage::setError(int code, std::string message) {
   return code;
 }
 
+void ModelStorage::setSaveStepHook(SaveStepHook hook) { saveStepHook().set(std::move(hook)); }
+
 SmartPtr<RootObject> ModelStorage::load(const String& pathText, bool, bool, int) {
   code_ = IoOk;
   error_.clear();
   SmartPtr<ModelContext> context = target_ ? target_ : Models::instance()->context(Models::CurrentContext);
   if (!context) return setError(IoFailed, "no model context to load into"), SmartPtr<RootObject>();
   const std::string path = pathText.stringPath();
-
-  // The workspace file: the tree with its attributes.
-  std::string text;
-  if (const int code = readWholeFile(path, text, error_); code != IoOk)
-    return setError(code, error_), SmartPtr<RootObject>();
-  std::istringstream is(text);
-  ReadContextBase rc(ModelFormat::TEXT);
-  TreeReader reader(is, rc);
-  std::string pointName;
-  std::uint64_t stamp = 0;
   std::vector<ScanIn> scans;
-  SmartPtr<RootObject> root = reader.workspace(pointName, stamp, scans);
-  if (!root) return setError(IoBadFormat, path + ": " + reader.error()), SmartPtr<RootObject>();
-
-  // The side file, checked before any record is read.
-  const std::string pointPath = folderOf(path) + "/" + pointName;
-  if (const int code = attachPointFile(path, pointPath, stamp, scans, error_); code != IoOk)
-    return setError(code, error_), SmartPtr<RootObject>();
+  int code = IoOk;
+  SmartPtr<RootObject> root = readFiles(path, scans, code, error_);
+  if (!root) return setError(code, error_), SmartPtr<RootObject>();
   std::vector<SmartPtr<PtSetObject>> loaded;
-  // The records, straight from the file into each scan's memory.
+  // The records, straight from the file into each scan's memory, each checked.
   for (const ScanIn& s : scans) {
     const int code = s.scan->load(-1);
-    if (code != IoOk)
-      return setError(code, pointPath + (code == IoNoMemory ? ": not enough memory for the points"
-                                                            : ": cannot read the points")),
+    if (code != IoOk) {
+      const std::string scan = s.scan->getPointSet()->getPointData().getBacking().label;
+      return setError(code, scan + (code == IoNoMemory  ? ": not enough memory for the points"
+                                    : code == IoDamaged ? ": the points do not match their checksum (damaged)"
+                                                        : ": cannot read the points")),
              SmartPtr<RootObject>();
+    }
     loaded.push_back(s.scan);
   }
 
@@ -458,48 +655,45 @@ int ModelStorage::save(ModelContext& context, const String& pathText) {
   code_ = IoOk;
   error_.clear();
   const std::string path = pathText.stringPath();
-  const std::string pointPath = path + PointFileSuffix;
+  const std::string folderPath = folderOf(path), base = fileNameOf(path);
   std::uint64_t stamp = 0;
   if (!yvplatform::randomBytes(&stamp, sizeof stamp)) return setError(IoFailed, "no random stamp");
+  const std::string pointName = pointFileName(base, stamp), pointPath = folderPath + "/" + pointName;
+  // One save of the folder's workspaces at a time, and no open between the two files.
+  std::unique_ptr<yvplatform::FolderHandle> folder = yvplatform::FolderHandle::open(folderPath);
+  if (!folder || !folder->lock(true)) return setError(IoWriteFailed, folderPath + ": cannot lock the folder");
 
   AllocMain lock(true, &context);
   SmartPtr<RootObject> root = context.root();
   if (!root) return setError(IoFailed, "the model has no root");
-  std::ostringstream os;
-  WriteContextBase wc(ModelFormat::TEXT, false);
-  TreeWriter writer(os, wc);
   std::vector<ScanOut> scans;
-  writer.mof().startBlock(L"workspace");
-  writer.mof().startValue(L"version");
-  os << WorkspaceVersion;
-  writer.mof().endValue();
-  writer.text(L"points", String::fromUTF8(fileNameOf(pointPath)));
-  writer.mof().startValue(L"stamp");
-  os << stamp;
-  writer.mof().endValue();
-  writer.object(*root, scans);
-  writer.mof().endBlock();
-  if (!os) return setError(IoWriteFailed, path + ": cannot write the workspace");
+  std::string text = treeText(*root, pointName, stamp, scans);
+  if (text.empty()) return setError(IoWriteFailed, path + ": cannot write the workspace");
 
-  // The side file: header, table, then each scan's records in table order.
-  const std::string head = pointFileHead(scans, stamp);
-  std::unique_ptr<yvplatform::ReplacingFile> pointsOut = yvplatform::ReplacingFile::create(pointPath);
-  if (!pointsOut || !writeAll(pointsOut->handle(), head.data(), head.size()))
-    return setError(IoWriteFailed, pointPath + ": cannot write the point file");
-  if (const int code = writeRecords(pointsOut->handle(), scans); code != IoOk)
-    return setError(
-        code, pointPath + (code == IoFailed ? ": cannot read the points of a scan" : ": cannot write the point file"));
+  // The point file under its new name, synced, before any workspace file names it.
+  std::shared_ptr<const yvplatform::FileHandle> points;
+  if (const int code = writePoints(*folder, pointPath, stamp, scans, points, error_); code != IoOk)
+    return setError(code, error_);
+  // The commit: the workspace file replaced by one rename, and the folder synced.
+  appendChecksum(text);
   std::unique_ptr<yvplatform::ReplacingFile> treeOut = yvplatform::ReplacingFile::create(path);
-  const std::string text = os.str();
-  if (!treeOut || !writeAll(treeOut->handle(), text.data(), text.size()))
+  const bool written = treeOut && writeAll(treeOut->handle(), text.data(), text.size());
+  if (written) reached(SaveStep::TreeWritten);
+  if (!written || !treeOut->commit()) {
+    yvplatform::removeFile(pointPath);  // named by no workspace file
     return setError(IoWriteFailed, path + ": cannot write the workspace");
-  // The side file first: a workspace file in place always names a complete side file
-  // (a failure between the two renames leaves an old workspace file, which its stamp then
-  // refuses to pair with the new side file).
-  if (!pointsOut->commit()) return setError(IoWriteFailed, pointPath + ": cannot write the point file");
-  if (!treeOut->commit()) return setError(IoWriteFailed, path + ": cannot write the workspace");
-  for (ScanOut& s : scans) s.set->getPointData().setBacking({pointPath, s.offset});
+  }
+  // Renamed: the new workspace is the one in place, whatever the sync answers (nothing to undo).
+  folder->sync();
+  reached(SaveStep::Committed);
+  for (ScanOut& s : scans) {
+    const std::string label =
+        pointPath + ": scan " + std::to_string(&s - scans.data()) + " \"" + s.scan->getName().stringUTF8() + "\"";
+    s.set->getPointData().setBacking({points, s.offset, s.checksum, label});
+  }
   context.setFilePath(pathText);
+  // The previous point file goes only now, with what killed saves left.
+  removeLeftovers(folderPath, base, pointName);
   return IoOk;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // Workspace files (docs/workspace-file.md): the object tree with its attributes in the
-// model stream, the scans' point records in a binary side file beside it ("<file>.points").
-// Both are written under temporary names and renamed into place; a load checks the side
-// file against the workspace file and changes the model only when both read completely.
+// model stream, the scans' point records in a binary side file beside it
+// ("<file>.<stamp>.points", a new one each save). A save writes and syncs the side file, then
+// replaces the workspace file by one rename (the commit) and only then removes the previous
+// side file; a load checks both files, their checksums included, and changes the model only
+// when both read completely. Both take a lock on the folder, so that a save removes no side
+// file that a load is about to open.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/export.h"
@@ -18,8 +22,16 @@ class UZ_API ModelStorage {
  public:
   static constexpr char PointFileSuffix[] = ".points";
   static constexpr char PointFileMagic[8] = {'Y', 'V', 'P', 'O', 'I', 'N', 'T', 'S'};
-  static constexpr std::uint32_t PointFileVersion = 1;
-  static constexpr int WorkspaceVersion = 1;
+  static constexpr std::uint32_t PointFileVersion = 2;
+  static constexpr int WorkspaceVersion = 2;
+
+  // The steps of a save, in order, at which a test hook is called: the side file written
+  // (under a temporary name), named (renamed to its own name and synced), the workspace
+  // file written (under a temporary name), committed (renamed into place, folder synced).
+  enum class SaveStep { PointsWritten, PointsNamed, TreeWritten, Committed };
+  using SaveStepHook = std::function<void(SaveStep step)>;
+  // Test hook, called on the saving thread; null: none.
+  static void setSaveStepHook(SaveStepHook hook);
 
   // flag is accepted for the call shape. Loads go into target, or, without one, into the
   // context current for the calling thread (Models::context(-1)).
@@ -32,7 +44,8 @@ class UZ_API ModelStorage {
   // on the loader's thread; otherwise it is there at once.
   SmartPtr<RootObject> load(const String& path, bool flag1, bool flag2, int count);
   // Writes the context's model to path (and its side file); the context's file path
-  // becomes path. IoCode; the caller holds no model lock.
+  // becomes path, and its scans read from the new side file. A save that fails before the
+  // commit leaves the files at path as they were. IoCode; the caller holds no model lock.
   int save(ModelContext& context, const String& path);
 
   int lastCode() const noexcept { return code_; }

@@ -85,6 +85,24 @@ bool Object::addChild(const SmartPtr<Object>& child) {
   return true;
 }
 
+bool Object::addChild(Object* child, int) { return addChild(SmartPtr<Object>(child)); }
+
+void Object::remove(Observer*) {
+  if (Object* parent = parent_) parent->rmChild(this);
+}
+
+UZ_IMPLEMENT_CLASS(Picture, L"Picture", Object, frameworkModule())
+
+Picture::Picture(CreateType type, const Picture* source) : Object(type, source) {}
+Picture::~Picture() = default;
+
+RootObject* Object::findRoot() const {
+  const Object* top = this;
+  while (top->parent_ != nullptr) top = top->parent_;
+  return top->getClassType()->isDerivedFrom(RootObject::Class()) ? static_cast<RootObject*>(const_cast<Object*>(top))
+                                                                 : nullptr;
+}
+
 bool Object::rmChild(Object* child) {
   auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
   if (it == children_.end()) return false;

@@ -15,6 +15,7 @@ namespace uZv7m5p1i3199t0 {
 
 class ModelContext;
 class Object;
+class RootObject;
 class PtSelectionFormula;
 
 // The objects a class-type walk collected, in walk order (the object itself first, then
@@ -85,6 +86,13 @@ class UZ_API Object : public AttrContainer {
   // Adds a child at the end; false for null, a child that has a parent, or this object
   // or one above it.
   bool addChild(const SmartPtr<Object>& child);
+  // The same; the flags are accepted for the call shape.
+  bool addChild(Object* child, int flags);
+  // Takes this object out of its parent (nothing without one); the observer is accepted
+  // for the call shape.
+  void remove(Observer* observer);
+  // The model's root object above this object (itself for a root), or null.
+  virtual RootObject* findRoot() const;
   // False when it is not a child of this object.
   bool rmChild(Object* child);
   std::size_t getNumChildren() const noexcept { return children_.size(); }
@@ -98,6 +106,14 @@ class UZ_API Object : public AttrContainer {
 
   std::vector<SmartPtr<Object>> children_;
   Object* parent_ = nullptr;
+};
+
+// A picture in the model (3D views do not show pictures).
+class UZ_API Picture : public Object {
+  UZ_DECLARE_CLASS()
+ public:
+  explicit Picture(CreateType type = CreateNew, const Picture* source = nullptr);
+  ~Picture() override;
 };
 
 // The objects the user selected, in the order selected.
@@ -128,6 +144,11 @@ class UZ_API RootObject : public Object {
   explicit RootObject(CreateType type = CreateNew, const RootObject* source = nullptr);
   ~RootObject() override;
 
+  // The transformation of the model's coordinates into the frame the views show (row
+  // vectors; the identity unless set). Read and changed under the model lock.
+  virtual Mat4d<double> getTransformation() const { return transformation_; }
+  void setTransformation(const Mat4d<double>& m) { transformation_ = m; }
+
   // Sets the change notice to the text of the token (AttrStrings), telling its observers.
   // The caller holds the model lock.
   void announceChange(unsigned attrStringToken);
@@ -151,6 +172,7 @@ class UZ_API RootObject : public Object {
   std::atomic<const ModelContext*> context_{nullptr};
   SmartPtr<PtSelectionFormula> currentSelection_;
   SelectionList selection_;
+  Mat4d<double> transformation_{1};
 };
 
 }  // namespace uZv7m5p1i3199t0

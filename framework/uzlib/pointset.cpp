@@ -1,5 +1,7 @@
 #include "uzlib/pointset.h"
 
+#include <xxhash.h>
+
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -9,9 +11,12 @@
 #include "attributes/attr.h"
 #include "platform/file.h"
 #include "uzlib/lockedvalue.h"
+#include "uzlib/models.h"
 #include "yvbase/module.h"
 
 namespace uZv7m5p1i3199t0 {
+
+std::uint64_t dataChecksum(const void* data, std::size_t bytes) noexcept { return XXH3_64bits(data, bytes); }
 
 UZ_IMPLEMENT_CLASS(PointData, L"PointData", BaseNode, frameworkModule())
 
@@ -75,14 +80,14 @@ void PointData::unlock(int type) {
 }
 
 int PointData::readBack(const Backing& backing, std::unique_ptr<std::uint8_t[]>& out) const {
+  if (!backing.file) return IoFailed;  // nothing to read back from
   const std::uint64_t bytes = getNumPoints() * ScanRecord::Bytes;
-  std::unique_ptr<yvplatform::FileHandle> file = yvplatform::FileHandle::openForRead(backing.path);
-  if (!file || !file->isOpen()) return IoNotFound;
   std::unique_ptr<std::uint8_t[]> records(new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]);
   if (!records) return IoNoMemory;
   std::size_t got = 0;
-  if (!file->readAt(backing.offset, records.get(), bytes, &got)) return IoFailed;
+  if (!backing.file->readAt(backing.offset, records.get(), bytes, &got)) return IoFailed;
   if (got < bytes) return IoTruncated;
+  if (dataChecksum(records.get(), bytes) != backing.checksum) return IoDamaged;
   out = std::move(records);
   return IoOk;
 }
@@ -95,18 +100,24 @@ int PointData::load(std::int64_t) {
   }
   lock(ExclusiveLock);
   int code = IoOk;
+  std::string label;
   if (!isLoaded()) {
     loading_.store(true, std::memory_order_release);
     const Backing backing = getBacking();
     std::unique_ptr<std::uint8_t[]> records;
-    code = backing.path.empty() ? IoFailed : readBack(backing, records);
+    code = readBack(backing, records);
     if (code == IoOk) {
       records_ = std::move(records);
       loaded_.store(true, std::memory_order_release);
     }
+    label = backing.label;
     loading_.store(false, std::memory_order_release);
   }
   unlock(ExclusiveLock);
+  // Logged without the lock: the log's sink is the host's code.
+  if (code == IoDamaged)
+    Models::instance()->appendLogMsgExt(String::fromUTF8(label + ": the points do not match their checksum"),
+                                        Models::kLogLevelInfo, "pointset", __LINE__, nullptr);
   return code;
 }
 
@@ -114,7 +125,7 @@ int PointData::unload(int) {
   std::unique_ptr<std::uint8_t[]> freed;  // let go of after the mutex
   std::lock_guard<std::mutex> guard(lock_);
   if (!isLoaded()) return IoOk;
-  if (backing_.path.empty()) return IoFailed;  // the only copy of the points: keep them
+  if (!backing_.file) return IoFailed;  // the only copy of the points: keep them
   if (writer_ || readers_ > 0) {
     // A holder still reads them (also the caller itself, as an iterator that moves on does):
     // they go when the last holder lets go.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/export.h"
+#include "platform/file.h"
 #include "uzlib/object.h"
 #include "yvbase/basenode.h"
 #include "yvbase/uzclass.h"
@@ -32,12 +33,16 @@ enum IoCode : int {
   IoNotFound = 2,     // the file does not exist or cannot be opened
   IoBadFormat = 3,    // not a file of the expected kind, or a malformed one
   IoTruncated = 4,    // the file ends before what its header announces
+  IoDamaged = 5,      // the data does not match its checksum
   IoTooLarge = 6,     // a size from the file that cannot be held
   IoWriteFailed = 7,  // writing or renaming the output failed
   IoNoMemory = 8,     // the points did not fit in memory
 };
 
 using ScanRecord = ScanPtColor<Vec3d<float>>;
+
+// The checksum of a scan's records (and of the text of a workspace file): XXH3, 64 bits.
+UZ_API std::uint64_t dataChecksum(const void* data, std::size_t bytes) noexcept;
 
 // A point from scan to global coordinates: the row vector (x, y, z, 1) times the scan's
 // matrix, row 3 holding the translation, summed in this order so that every reader of
@@ -57,10 +62,14 @@ class UZ_API PointData : public BaseNode {
   static constexpr int ExclusiveLock = 2;
   static constexpr std::uint64_t NoCell = ~std::uint64_t{0};
 
-  // Where unloaded points are read back from: records at an offset of a file.
+  // Where unloaded points are read back from: records at an offset of a file that stays
+  // open as long as a scan reads from it (a file saved over it later does not matter), and
+  // the checksum they must match. The label names the scan in log lines.
   struct Backing {
-    std::string path;
+    std::shared_ptr<const yvplatform::FileHandle> file;
     std::uint64_t offset = 0;
+    std::uint64_t checksum = 0;
+    std::string label;
   };
 
   PointData(std::uint32_t columns, std::uint32_t rows);
@@ -83,7 +92,8 @@ class UZ_API PointData : public BaseNode {
   bool isLoaded() const noexcept { return loaded_.load(std::memory_order_acquire); }
   bool isLoading() const noexcept { return loading_.load(std::memory_order_acquire); }
   // Reads the records back from the backing file (count is accepted for the call shape:
-  // a scan is always loaded whole). IoOk when loaded already.
+  // a scan is always loaded whole). IoOk when loaded already; IoDamaged, with a log line
+  // naming the scan, when they do not match their checksum.
   int load(std::int64_t count);
   // Drops the records; IoFailed (records kept) when there is no backing to reload from.
   // While a lock is held (also by the caller) they go when the last holder lets go, and
@@ -115,6 +125,30 @@ class UZ_API PointData : public BaseNode {
   bool writer_ = false;
   bool unloadPending_ = false;
   Backing backing_;
+};
+
+// A reader's use of a scan's points: loads them when they are not in memory and, when it
+// loaded them, unloads them again as it goes (after the reader's own lock, or once the last
+// other holder lets go). Points that were loaded stay loaded.
+class LoadedForRead {
+ public:
+  explicit LoadedForRead(PointData& data, std::int64_t count = -1) : data_(data) {
+    if (data_.isLoaded()) return;
+    code_ = data_.load(count);
+    loadedHere_ = code_ == IoOk;
+  }
+  LoadedForRead(const LoadedForRead&) = delete;
+  LoadedForRead& operator=(const LoadedForRead&) = delete;
+  ~LoadedForRead() {
+    if (loadedHere_) data_.unload(0);
+  }
+  // The load's IoCode (IoOk also when nothing had to be loaded).
+  int code() const noexcept { return code_; }
+
+ private:
+  PointData& data_;
+  int code_ = IoOk;
+  bool loadedHere_ = false;
 };
 
 // One scan's grid and its transformation from scan to global coordinates (row-vector

@@ -1,5 +1,7 @@
 #include "uzlib/progressbar.h"
 
+#include "platform/userinteraction.h"
+
 namespace uZv7m5p1i3199t0 {
 namespace {
 
@@ -33,6 +35,41 @@ void ProgressBar::ProgressBarControl::leaveGlobalBlock() {
   int n = blocks_.load(std::memory_order_acquire);
   while (n > 0 && !blocks_.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) {
   }
+}
+
+void ProgressBar::ProgressBarControl::barBegan(const ProgressBar& bar) {
+  if (std::shared_ptr<yvplatform::UserResponder> responder = yvplatform::userResponder())
+    responder->beginProgress(bar.text().str());
+}
+
+void ProgressBar::ProgressBarControl::barMoved(const ProgressBar&) {}
+
+void ProgressBar::ProgressBarControl::barEnded(const ProgressBar&) {
+  if (std::shared_ptr<yvplatform::UserResponder> responder = yvplatform::userResponder()) responder->endProgress();
+}
+
+ProgressBar::ProgressBar(const String& text, std::uint64_t total, Unit unit)
+    : text_(text), total_(total), unit_(unit), control_(ProgressBarControl::theBar()) {
+  if (control_ && control_->isGloballyBlocked()) control_ = nullptr;
+  if (control_) control_->barBegan(*this);
+}
+
+ProgressBar::ProgressBar(const String& text, CWnd*, int, int, bool, const std::set<TaskToken>&)
+    : ProgressBar(text, 0) {}
+
+ProgressBar::~ProgressBar() {
+  if (ProgressBarControl* control = shownOn()) control->barEnded(*this);
+}
+
+ProgressBar::ProgressBarControl* ProgressBar::shownOn() const noexcept {
+  // A controller that is no longer current may be gone: leave it alone.
+  return control_ && control_ == ProgressBarControl::theBar() ? control_ : nullptr;
+}
+
+void ProgressBar::setPosition(std::uint64_t done) {
+  position_.store(done, std::memory_order_release);
+  ProgressBarControl* control = shownOn();
+  if (control && !control->isGloballyBlocked()) control->barMoved(*this);
 }
 
 }  // namespace uZv7m5p1i3199t0

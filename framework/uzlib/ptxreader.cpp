@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 #include "uzlib/attrstrings.h"
 #include "uzlib/modelcontext.h"
 #include "uzlib/object.h"
+#include "uzlib/progressbar.h"
 
 namespace uZv7m5p1i3199t0 {
 namespace {
@@ -27,7 +29,9 @@ constexpr std::uint64_t kShortestPointLine = 8;
 // Lines of a file, read in pieces through a fixed buffer.
 class LineReader {
  public:
-  explicit LineReader(yvplatform::FileHandle& file) : file_(file), buffer_(new char[kBufferBytes]) {}
+  // progress, when given, follows the bytes read.
+  LineReader(yvplatform::FileHandle& file, ProgressBar* progress)
+      : file_(file), progress_(progress), buffer_(new char[kBufferBytes]) {}
 
   // The next line without its end (\n or \r\n); false at the end of the file or on an
   // error (error() tells).
@@ -71,46 +75,75 @@ class LineReader {
     }
     if (got == 0) eof_ = true;
     end_ += got;
+    read_ += got;
+    if (progress_) progress_->setPosition(read_);
     return true;
   }
 
   yvplatform::FileHandle& file_;
+  ProgressBar* progress_;
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false, tooLong_ = false, failed_ = false;
-  std::uint64_t lineNo_ = 0, consumed_ = 0;
+  std::uint64_t lineNo_ = 0, consumed_ = 0, read_ = 0;
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Splits a line into up to `max` finite numbers; the count, or -1 for a token that is no
-// number (or more than max tokens).
-int parseNumbers(std::string_view line, double* out, int max) {
-  int n = 0;
+// The numbers of a line: how many tokens it has (all of them, also past max), the first max
+// of them in out, and why the line is no line of numbers (empty when it is one).
+struct Numbers {
+  int count = 0;
+  std::string problem;
+};
+
+std::string quoted(std::string_view token) { return "\"" + std::string(token.substr(0, 40)) + "\""; }
+
+// Why a token is no finite number; empty when it is one (then in v).
+std::string parseNumber(std::string_view token, double& v) {
+  const char* first = token.data();
+  const char* last = first + token.size();
+  // from_chars takes no '+'; one is skipped, but never in front of a second sign.
+  if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
+  const auto [ptr, ec] = std::from_chars(first, last, v);
+  if (ec == std::errc::result_out_of_range) return "a number out of range (" + quoted(token) + ")";
+  if (ec != std::errc() || ptr != last) {
+    if (token.find(',') != std::string_view::npos)
+      return "a comma in a number (" + quoted(token) + "): numbers take a decimal point";
+    return quoted(token) + " is not a number";
+  }
+  if (!std::isfinite(v)) return "a number that is not finite (" + quoted(token) + ")";
+  return {};
+}
+
+Numbers parseNumbers(std::string_view line, double* out, int max) {
+  Numbers result;
   std::size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && isBlank(line[i])) ++i;
     if (i == line.size()) break;
     std::size_t j = i;
     while (j < line.size() && !isBlank(line[j])) ++j;
-    if (n == max) return -1;
-    const char* first = line.data() + i;
-    const char* last = line.data() + j;
-    // from_chars takes no '+'; one is skipped, but never in front of a second sign.
-    if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
     double v = 0;
-    const auto [ptr, ec] = std::from_chars(first, last, v);
-    if (ec != std::errc() || ptr != last || !std::isfinite(v)) return -1;
-    out[n++] = v;
+    std::string problem = parseNumber(line.substr(i, j - i), v);
+    if (!problem.empty()) return {result.count, std::move(problem)};
+    if (result.count < max) out[result.count] = v;
+    ++result.count;
     i = j;
   }
-  return n;
+  return result;
+}
+
+// "expected 4 numbers (what), found 3", or what was wrong with one of them.
+std::string expected(const std::string& want, const char* what, const Numbers& got) {
+  std::string text = "expected " + want + " numbers (" + what + ")";
+  return got.problem.empty() ? text + ", found " + std::to_string(got.count) : text + ": " + got.problem;
 }
 
 class Parser {
  public:
-  Parser(yvplatform::FileHandle& file, std::uint64_t fileBytes, const std::string& path)
-      : in_(file), fileBytes_(fileBytes), path_(path) {}
+  Parser(yvplatform::FileHandle& file, std::uint64_t fileBytes, const std::string& path, ProgressBar* progress)
+      : in_(file, progress), fileBytes_(fileBytes), path_(path) {}
 
   PtxResult run() {
     PtxResult result;
@@ -125,6 +158,10 @@ class Parser {
         }
       }
       if (!more) break;
+      if (in_.lineNo() == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") {
+        fail(IoBadFormat, "the file starts with a byte-order mark (the form is plain ASCII)");
+        break;
+      }
       PtxScan scan;
       if (!readScan(line, scan)) break;
       result.scans.push_back(std::move(scan));
@@ -158,8 +195,10 @@ class Parser {
   }
 
   bool count(std::string_view line, std::uint32_t& out, const char* what) {
-    double v[2];
-    if (parseNumbers(line, v, 1) != 1 || v[0] != std::floor(v[0]) || v[0] < 0 || v[0] > 4294967295.0)
+    double v[1];
+    const Numbers n = parseNumbers(line, v, 1);
+    if (!n.problem.empty()) return fail(IoBadFormat, std::string("expected the number of ") + what + ": " + n.problem);
+    if (n.count != 1 || v[0] != std::floor(v[0]) || v[0] < 0 || v[0] > 4294967295.0)
       return fail(IoBadFormat, std::string("expected the number of ") + what);
     out = static_cast<std::uint32_t>(v[0]);
     if (out == 0) return fail(IoBadFormat, std::string("a scan of 0 ") + what);
@@ -169,8 +208,8 @@ class Parser {
   bool numbers(double* out, int want, const char* what) {
     std::string_view line;
     if (!need(line, what)) return false;
-    if (parseNumbers(line, out, want) != want)
-      return fail(IoBadFormat, "expected " + std::to_string(want) + " numbers (" + what + ")");
+    const Numbers n = parseNumbers(line, out, want);
+    if (!n.problem.empty() || n.count != want) return fail(IoBadFormat, expected(std::to_string(want), what, n));
     return true;
   }
 
@@ -188,6 +227,11 @@ class Parser {
       if (!numbers(v, 4, "transformation")) return false;
       for (unsigned c = 0; c < 4; ++c) scan.transformation(r, c) = v[c];
     }
+    // Row vectors: the translation is row 3. A transposed matrix has it in column 3, where
+    // it would be lost without a sign.
+    const Mat4d<double>& m = scan.transformation;
+    if (m(0, 3) != 0 || m(1, 3) != 0 || m(2, 3) != 0 || m(3, 3) != 1)
+      return fail(IoBadFormat, "a transformation whose fourth column is not 0 0 0 1 (transposed?)");
     // Sizes from the file are checked before anything is allocated from them.
     const std::uint64_t cells = std::uint64_t{scan.columns} * scan.rows;
     const std::uint64_t left = fileBytes_ > in_.consumed() ? fileBytes_ - in_.consumed() : 0;
@@ -206,14 +250,19 @@ class Parser {
     ScanRecord record;
     for (std::uint64_t k = 0; k < cells; ++k) {
       if (!need(line, "the last point")) return false;
-      const int n = parseNumbers(line, v, 7);
-      if (width == 0 && (n == 4 || n == 7)) {
-        width = n;
-        scan.hasColor = n == 7;
+      const Numbers n = parseNumbers(line, v, 7);
+      if (width == 0 && n.problem.empty() && (n.count == 4 || n.count == 7)) {
+        width = n.count;
+        scan.hasColor = n.count == 7;
       }
       // A first line of neither form (a blank one too) fixes no width: refused, not read.
-      if (width == 0 || n != width)
-        return fail(IoBadFormat, "expected " + std::to_string(width == 0 ? 4 : width) + " numbers (a point)");
+      if (width == 0) return fail(IoBadFormat, expected("4 or 7", "a point", n));
+      if (!n.problem.empty() || n.count != width)
+        return fail(IoBadFormat, expected(std::to_string(width), "a point, as the scan's first", n));
+      // Stored as floats: a coordinate past their range has no float to become.
+      for (int c = 0; c < 3; ++c)
+        if (std::fabs(v[c]) > std::numeric_limits<float>::max())
+          return fail(IoBadFormat, "a coordinate beyond the range of a 32-bit float");
       record.setPosition({static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])});
       record.setNormal(PackedNormal(0));
       if (scan.hasColor) {
@@ -242,6 +291,11 @@ class Parser {
   std::string message_;
 };
 
+String fileNameOf(const std::string& path) {
+  const std::string::size_type slash = path.find_last_of('/');
+  return yvplatform::fromUtf8(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 void setVec(Object& o, unsigned token, const Vec3d<double>& v) {
   if (auto* a = dynamic_cast<Attr<Vec3d<double>>*>(o.getAttribute(token))) a->setValue(v, nullptr, nullptr);
 }
@@ -257,7 +311,8 @@ PtxResult PtxReader::read(const std::string& path) {
     result.message = path + ": cannot open the file";
     return result;
   }
-  return Parser(*file, size, path).run();
+  ProgressBar progress(String(L"Reading ") + fileNameOf(path), size, ProgressBar::Unit::Bytes);
+  return Parser(*file, size, path, &progress).run();
 }
 
 SmartPtr<PtSetObject> makeScanObject(PtxScan&& scan, const String& name) {
@@ -279,8 +334,7 @@ int importPtx(ModelContext& context, const std::string& path, std::string* messa
     if (message) *message = read.message;
     return read.code;
   }
-  const std::string::size_type slash = path.find_last_of('/');
-  const String base = yvplatform::fromUtf8(slash == std::string::npos ? path : path.substr(slash + 1));
+  const String base = fileNameOf(path);
   std::vector<SmartPtr<PtSetObject>> objects;
   for (std::size_t i = 0; i < read.scans.size(); ++i)
     objects.push_back(makeScanObject(std::move(read.scans[i]), base + L" " + std::to_wstring(i + 1)));

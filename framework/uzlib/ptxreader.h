@@ -2,12 +2,13 @@
 // Scans from PTX files, the ASCII form of structured scans. A file holds one or more scans,
 // each: the number of columns, the number of rows (a line each), the scanner's position and
 // its three axes (4 lines of 3 numbers), the 4x4 transformation from scan to global
-// coordinates (4 lines of 4 numbers, row 3 the translation), then columns x rows point
+// coordinates (4 lines of 4 numbers, row 3 the translation, the fourth column 0 0 0 1), then columns x rows point
 // lines, column by column: "x y z intensity" or "x y z intensity r g b". A point at
 // 0 0 0 is a point without return.
 //
 // The file is read in pieces (never whole), numbers with std::from_chars (no locale). A
-// file that does not follow the form is refused whole with a message that names its line.
+// file that does not follow the form (also a coordinate beyond a float's range, or a
+// byte-order mark) is refused whole with a message that names its line and what is wrong.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,9 +43,10 @@ struct PtxResult {
 
 class UZ_API PtxReader {
  public:
-  // Intensities are given in [0, 1]; they are stored as 0..4095 (4095 the brightest),
-  // values outside the range are clamped.
-  static constexpr double IntensityScale = 4095.0;
+  // Intensities are given in [0, 1]; they are stored as 0..2047 (2047 the brightest), the
+  // range whose eighths are the grey levels 0..255 (intensity >> 3, at most 255), so that
+  // every grey level is used. Values outside [0, 1] are clamped.
+  static constexpr double IntensityScale = 2047.0;
 
   static PtxResult read(const std::string& path);
 };

@@ -179,8 +179,11 @@ bool Path3dSelectionJob::execute(ModelContext& context) {
     if (abortRequested()) return false;
     SmartPtr<PtSetObject> scan(static_cast<PtSetObject*>(object.get()));
     SmartPtr<PointSet> set = scan->getPointSet();
-    if (!set || !scan->isDataLoaded()) continue;
+    if (!set) continue;
     PointData& data = set->getPointData();
+    // An unloaded scan is read all the same; one that cannot be loaded (logged) is passed over.
+    const LoadedForRead loaded(data);
+    if (loaded.code() != IoOk) continue;
     if (!data.tryLock(PointData::SharedLock)) return false;  // someone changes it: give up
     // Let go of on every way out: a failed allocation below ends the job, not the lock.
     struct Release {

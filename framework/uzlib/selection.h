@@ -164,8 +164,9 @@ class UZ_API PtSelection3d : public BaseNode {
 };
 
 // Selects every point with a return whose global position lies inside the box (bounds
-// included). It reads the loaded scans of the model and ends aborted when a scan's point
-// data is locked against it or the job was asked to stop. Its result is a block selection
+// included). It reads every scan of the model (loading one that is not in memory for the
+// pass, and unloading it after) and ends aborted when a scan's point data is locked against
+// it or the job was asked to stop. Its result is a block selection
 // (one entry per scan) or a spatial one over the context's spatial database.
 class UZ_API Path3dSelectionJob : public JobObjectAttrContainer {
   UZ_DECLARE_CLASS()

@@ -2,15 +2,20 @@
 
 // UTF-8 mode: the documents and String's UTF-8 forms meet without a wide character mode.
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <istream>
 #include <map>
 #include <ostream>
 #include <pugixml.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "attributes/attr.h"
+#include "platform/utf8.h"
 #include "uzlib/attrcontainer.h"
 
 namespace uZv7m5p1i3199t0 {
@@ -63,14 +68,81 @@ bool isLayout(const pugi::xml_node& node) {
   return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
 }
 
-// The element's text: plain character data only (CDATA allowed), no nested elements.
-bool textOf(const pugi::xml_node& element, std::string* text) {
-  text->clear();
-  for (const pugi::xml_node& child : element.children()) {
-    if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) return false;
-    *text += child.value();
+// A character that XML allows in a document (its Char production).
+bool isXmlChar(std::uint64_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// A numeric character reference's value ("#65", "#x41"); false when the body is not one.
+bool numericReference(std::string_view body, std::uint64_t* value) {
+  if (body.size() < 2 || body[0] != '#') return false;
+  const bool hex = body[1] == 'x';
+  const std::string_view digits = body.substr(hex ? 2 : 1);
+  if (digits.empty()) return false;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), *value, hex ? 16 : 10);
+  if (error == std::errc::result_out_of_range) *value = UINT64_MAX;  // a reference, but to no character
+  return end == digits.data() + digits.size() && (error == std::errc() || error == std::errc::result_out_of_range);
+}
+
+// Text as the document holds it (pugixml leaves references alone here) with its references
+// replaced; false for a character reference to a character XML does not allow, which
+// pugixml would turn into the end of the text ("&#0;") or into bytes that are not UTF-8.
+// As pugixml does, an '&' that begins no complete reference to a character or to one of
+// the five entities XML defines stays as it stands.
+bool decodeReferences(std::string_view raw, std::string* out) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+  out->clear();
+  for (std::size_t at = 0; at < raw.size(); ++at) {
+    const std::size_t semicolon = raw[at] == '&' ? raw.find(';', at) : std::string_view::npos;
+    if (semicolon == std::string_view::npos) {
+      out->push_back(raw[at]);
+      continue;
+    }
+    const std::string_view body = raw.substr(at + 1, semicolon - at - 1);
+    std::uint64_t value = 0;
+    if (numericReference(body, &value)) {
+      if (!isXmlChar(value)) return false;
+      out->append(yvplatform::toUtf8(std::wstring(1, static_cast<wchar_t>(value))));
+      at = semicolon;
+      continue;
+    }
+    const auto* entity =
+        std::find_if(std::begin(kEntities), std::end(kEntities), [&](const auto& e) { return e.first == body; });
+    if (entity == std::end(kEntities)) {
+      out->push_back('&');
+      continue;
+    }
+    out->push_back(entity->second);
+    at = semicolon;
   }
   return true;
+}
+
+// The element's text: plain character data only (CDATA allowed, taken as it stands), no
+// nested elements; its references replaced. A result code.
+int textOf(const pugi::xml_node& element, std::string* text) {
+  text->clear();
+  std::string decoded;
+  for (const pugi::xml_node& child : element.children()) {
+    if (child.type() == pugi::node_cdata) {
+      *text += child.value();
+      continue;
+    }
+    if (child.type() != pugi::node_pcdata) return XMLSupport::BadElement;
+    if (!decodeReferences(child.value(), &decoded)) return XMLSupport::BadReference;
+    *text += decoded;
+  }
+  return XMLSupport::Ok;
+}
+
+// pugixml takes an attribute given twice on one element; XML does not.
+bool hasDuplicateAttribute(const pugi::xml_node& element) {
+  std::set<std::string_view> names;
+  for (const pugi::xml_attribute& a : element.attributes())
+    if (!names.insert(a.name()).second) return true;
+  return false;
 }
 
 void assign(AttrContainer& container, Attribute* attribute, const String& value) {
@@ -82,20 +154,25 @@ void assign(AttrContainer& container, Attribute* attribute, const String& value)
 
 // The key/value pairs of the document, or a result code.
 int collect(const pugi::xml_node& root, std::map<std::string, std::string>* values) {
+  if (hasDuplicateAttribute(root)) return XMLSupport::DuplicateAttribute;
+  std::string decoded;
   for (const pugi::xml_attribute& a : root.attributes()) {
     if (std::string(a.name()) != kNameKey) return XMLSupport::BadElement;
-    (*values)[kNameKey] = a.value();
+    if (!decodeReferences(a.value(), &decoded)) return XMLSupport::BadReference;
+    (*values)[kNameKey] = decoded;
   }
   for (const pugi::xml_node& child : root.children()) {
     if (child.type() == pugi::node_comment || isLayout(child)) continue;
     if (child.type() != pugi::node_element || std::string(child.name()) != kAttrElement) return XMLSupport::BadElement;
+    if (hasDuplicateAttribute(child)) return XMLSupport::DuplicateAttribute;
     const pugi::xml_attribute key = child.attribute(kKeyAttribute);
-    if (!key || std::string(key.value()).empty() || std::string(key.value()) == kNameKey ||
-        child.first_attribute().next_attribute())
-      return XMLSupport::BadElement;
+    std::string keyText;
+    if (!key || child.first_attribute().next_attribute()) return XMLSupport::BadElement;
+    if (!decodeReferences(key.value(), &keyText)) return XMLSupport::BadReference;
+    if (keyText.empty() || keyText == kNameKey) return XMLSupport::BadElement;
     std::string text;
-    if (!textOf(child, &text)) return XMLSupport::BadElement;
-    if (!values->emplace(key.value(), std::move(text)).second) return XMLSupport::DuplicateKey;
+    if (const int r = textOf(child, &text); r != XMLSupport::Ok) return r;
+    if (!values->emplace(std::move(keyText), std::move(text)).second) return XMLSupport::DuplicateKey;
   }
   return XMLSupport::Ok;
 }
@@ -110,11 +187,15 @@ XMLSupport* XMLSupport::the() {
 int XMLSupport::fromXMLv2(std::istream& in, AttrContainer& container) {
   std::string bytes;
   if (!readBounded(in, MaxDocumentBytes, &bytes)) return TooLarge;
+  bool utf8 = true;
+  yvplatform::fromUtf8(bytes, &utf8);
+  if (!utf8) return NotUtf8;
   pugi::xml_document doc;
-  // No entity or doctype expansion happens in pugixml; parse_default keeps it plain. An
+  // No entity or doctype expansion happens in pugixml. References are left in the text
+  // (no parse_escapes) and replaced by decodeReferences, which refuses what XML refuses. An
   // element's text of white space alone is its text too (pugixml drops it by default).
-  const pugi::xml_parse_result parsed = doc.load_buffer(
-      bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+  const unsigned options = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_ws_pcdata_single;
+  const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_utf8);
   if (!parsed) return NotWellFormed;
   const pugi::xml_node root = doc.document_element();
   if (!root || className(container) != root.name()) return WrongRoot;

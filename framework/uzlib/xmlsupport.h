@@ -28,6 +28,10 @@ class UZ_API XMLSupport {
   static constexpr int BadElement = 0x7103;     // an element other than <attr key="...">, or nested markup
   static constexpr int DuplicateKey = 0x7104;   // a key (or the name) given twice
   static constexpr int TooLarge = 0x7105;       // more than MaxDocumentBytes of input
+  static constexpr int NotUtf8 = 0x7106;        // bytes that are not well-formed UTF-8
+  static constexpr int DuplicateAttribute = 0x7107;  // an XML attribute given twice on one element
+  // a character reference to a character XML does not allow (U+0000, say)
+  static constexpr int BadReference = 0x7108;
   // Bound of a document read from a stream.
   static constexpr std::size_t MaxDocumentBytes = 1u << 20;
 

@@ -7,18 +7,50 @@
 namespace YV_1_1 {
 namespace {
 std::atomic<bool> g_failNextInit{false};
+
+struct ModuleList {
+  std::mutex lock;
+  std::vector<Module*> modules;  // in the order they were bound
+};
+
+ModuleList& moduleList() {
+  static auto* list = new ModuleList();  // lives for the whole process: modules go at any time
+  return *list;
 }
 
+void unlist(Module* module) {
+  ModuleList& list = moduleList();
+  std::lock_guard<std::mutex> lock(list.lock);
+  std::erase(list.modules, module);
+}
+
+}  // namespace
+
 Module::Module() : instance_(nullptr) {}
-Module::~Module() = default;
+Module::~Module() { unlist(this); }
 
 bool Module::internalInit(HINSTANCE instance) {
   if (g_failNextInit.exchange(false) || instance == nullptr) return false;
   instance_.store(instance);
+  ModuleList& list = moduleList();
+  std::lock_guard<std::mutex> lock(list.lock);
+  if (std::find(list.modules.begin(), list.modules.end(), this) == list.modules.end()) list.modules.push_back(this);
   return true;
 }
 
-void Module::internalTerm() { instance_.store(nullptr); }
+void Module::internalTerm() {
+  unlist(this);
+  instance_.store(nullptr);
+}
+
+Module* Module::find(HINSTANCE instance) {
+  if (instance == nullptr) return nullptr;
+  ModuleList& list = moduleList();
+  std::lock_guard<std::mutex> lock(list.lock);
+  for (Module* module : list.modules)
+    if (module->getInstance() == instance) return module;
+  return nullptr;
+}
 
 void Module::registerClass(const uZClass* descriptor) {
   std::lock_guard<std::mutex> lock(lock_);

@@ -35,6 +35,10 @@ class UZ_API Module {
   // The next internalInit of any module fails (tests of a refused attach).
   static void failNextInit(bool fail);
 
+  // The process's list of modules: each is in it from its internalInit to its internalTerm
+  // (or its end), in that order. The first whose instance handle is `instance`, or null.
+  static Module* find(HINSTANCE instance);
+
  private:
   std::atomic<HINSTANCE> instance_;
   mutable std::mutex lock_;

@@ -11,12 +11,15 @@
 #include <cwctype>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <vector>
 
+#include "platform/resources.h"
 #include "platform/utf8.h"
+#include "yvbase/module.h"
 
 namespace YV_1_1 {
 
@@ -108,6 +111,11 @@ String& String::operator=(String&& other) noexcept {
     if (old) old->unref();
   }
   return *this;
+}
+
+String String::loadFromResource(unsigned id, const Module& module) {
+  const std::optional<std::string> text = yvplatform::loadString(module.getInstance(), id);
+  return text ? fromUTF8(*text) : String();
 }
 
 String String::fromUTF8(std::string_view utf8) {

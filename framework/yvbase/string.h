@@ -21,6 +21,8 @@
 
 namespace YV_1_1 {
 
+class Module;
+
 // The body: characters (NUL-terminated) and a reference count.
 class UZ_API StringVal {
  public:
@@ -76,6 +78,9 @@ class UZ_API String {
   String& operator=(String&& other) noexcept;
 
   static String fromUTF8(std::string_view utf8);
+  // The text of a string-table entry of the module's resources; the null text when the
+  // module has none of that id.
+  static String loadFromResource(unsigned id, const Module& module);
 
   bool isNull() const noexcept { return body_ == nullptr; }
   // True for the null text and for text of length 0.

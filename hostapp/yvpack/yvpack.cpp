@@ -5,9 +5,13 @@
 #include <cstdio>
 
 #include "apps/apppackage.h"
+#include "uzlib/models.h"
 #include "yvbase/filesystem.h"
 
 int main(int argc, char** argv) {
+  // The library's log lines (which file could not be packed) go to the error output.
+  uZ::Models::instance()->setLogSink(
+      [](const uZ::Models::LogLine& line) { std::fprintf(stderr, "yvpack: %s\n", line.text.stringUTF8().c_str()); });
   if (argc != 3) {
     std::fprintf(stderr, "usage: yvpack <app folder> <package file>\n");
     return 2;

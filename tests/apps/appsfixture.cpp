@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "apps/packageaccess.h"
+#include "insidehost.h"
 #include "platform/file.h"
 #include "testsupport.h"
 #include "uzbase/apppaths.h"
@@ -13,23 +14,13 @@ namespace appstest {
 
 namespace fs = std::filesystem;
 
-int ScriptedUser::confirm(Action action, const AppPackage&) {
-  std::lock_guard<std::mutex> l(lock);
-  asked.push_back(action);
-  if (answers.empty()) return kOk;
-  const int answer = answers.front();
-  answers.pop_front();
-  return answer;
-}
+// The library as a host loads it, so that its dialogs and progress bars show.
+::testing::Environment* const g_insideTheHost = ::testing::AddGlobalTestEnvironment(new yvtest::InsideTheHost);
 
-void ScriptedUser::showMessage(const String& text, unsigned type) {
-  std::lock_guard<std::mutex> l(lock);
-  messages.emplace_back(text.str(), type);
-}
-
-void ScriptedUser::beginProgress(const String& text) {
-  std::lock_guard<std::mutex> l(lock);
-  progress.push_back(text.str());
+void clickOn(CDialog& dialog, UINT id) {
+  CWnd* button = dialog.GetDlgItem(id);
+  ASSERT_NE(button, nullptr) << "no control " << id;
+  EXPECT_TRUE(yvplatform::clickButton(*button));
 }
 
 void AppsTest::SetUp() {
@@ -42,11 +33,13 @@ void AppsTest::SetUp() {
   uZ::setApplicationFilePath(String(hostFolder_ + "/host"));
   hostApp_->setInstallations(SmartPtr<uZ::AttrContainer>(new uZ::Installations()));
   manager_ = AppManager::getInstance();
-  user_ = std::make_shared<ScriptedUser>();
-  manager_->setUserInteraction(user_);
+  user_ = std::make_shared<yvtest::ScriptedResponder>();
+  user_->always(L"DlgQueryAppAction", [](CDialog& d) { clickOn(d, IDOK); });
+  previousResponder_ = yvplatform::setUserResponder(user_);
 }
 
 void AppsTest::TearDown() {
+  yvplatform::setUserResponder(previousResponder_);
   manager_.reset();
   AppManager::cleanup();
   hostApp_->setInstallations(nullptr);

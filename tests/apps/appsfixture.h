@@ -1,7 +1,8 @@
 #pragma once
 // The host for the app-manager tests: the task tests' host (UI thread, main window,
 // permissions, usage records) with an installation record, a host folder of its own in a
-// private temporary folder (the installer beside it), the manager, and a scripted user.
+// private temporary folder (the installer beside it), the manager, and a scripted user who
+// confirms every question unless told otherwise.
 #include <deque>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "apps/apppackage.h"
 #include "apps/apppackage_1_1.h"
 #include "apps/packageaccess.h"
+#include "scriptedresponder.h"
 #include "taskfixture.h"
 
 namespace appstest {
@@ -17,22 +19,9 @@ namespace appstest {
 using namespace hosttest;
 using uZ::AppManager;
 using uZ::AppPackage;
-using uZ::AppUserInteraction;
 
-// Answers confirmations from a script (OK when it runs dry) and records what was shown.
-class ScriptedUser : public AppUserInteraction {
- public:
-  int confirm(Action action, const AppPackage&) override;
-  void showMessage(const String& text, unsigned type) override;
-  void beginProgress(const String& text) override;
-  void endProgress() override {}
-
-  std::mutex lock;
-  std::deque<int> answers;
-  std::vector<Action> asked;
-  std::vector<std::pair<std::wstring, unsigned>> messages;
-  std::vector<std::wstring> progress;
-};
+// Clicks a dialog's button of that id.
+void clickOn(CDialog& dialog, UINT id);
 
 class AppsTest : public TaskHostTest {
  protected:
@@ -59,7 +48,8 @@ class AppsTest : public TaskHostTest {
   std::string scratch_;     // private temporary folder
   std::string hostFolder_;  // the host executable's folder: Apps and the installer
   SmartPtr<AppManager> manager_;
-  std::shared_ptr<ScriptedUser> user_;
+  std::shared_ptr<yvtest::ScriptedResponder> user_;
+  std::shared_ptr<yvplatform::UserResponder> previousResponder_;
 };
 
 }  // namespace appstest

@@ -1,5 +1,7 @@
 # Installs the SDK into a fresh prefix, then configures and builds the app of sdkapp/
-# against it, and checks its package: cmake -DBUILD_DIR= -DAPP_DIR= -DWORK_DIR= -P this.
+# against it, and checks its package; then the app of sdkplain/ (no resources) without
+# Python, and with a manifest whose app_dll names another library, which the configuration
+# refuses. cmake -DBUILD_DIR= -DAPP_DIR= -DPLAIN_DIR= -DWORK_DIR= -P this.
 file(REMOVE_RECURSE ${WORK_DIR})
 function(step)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -28,3 +30,22 @@ foreach(name yvAppStartup yvAppShutdown yvModuleResources)
     message(FATAL_ERROR "${name} not exported:\n${symbols}")
   endif()
 endforeach()
+# No run path of this machine goes into the app: the host has the libraries loaded.
+execute_process(COMMAND readelf -d ${WORK_DIR}/build/libsdkapp.so OUTPUT_VARIABLE dynamic)
+if(dynamic MATCHES "RPATH|RUNPATH")
+  message(FATAL_ERROR "the app carries a run path:\n${dynamic}")
+endif()
+
+# Without resources, no Python: the configuration must not look for it.
+step(${CMAKE_COMMAND} -S ${PLAIN_DIR} -B ${WORK_DIR}/plain -G Ninja -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix
+     -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON)
+step(${CMAKE_COMMAND} --build ${WORK_DIR}/plain)
+
+# A manifest whose app_dll is not the target's library is refused, saying what it must be.
+file(WRITE ${WORK_DIR}/wrong.xml "<AppManifest name=\"Plain\"><attr key=\"app_dll\">libother.so</attr></AppManifest>")
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${PLAIN_DIR} -B ${WORK_DIR}/wrong -G Ninja
+                        -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DPLAIN_MANIFEST=${WORK_DIR}/wrong.xml
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(rc EQUAL 0 OR NOT out MATCHES "\"libother.so\"; its app_dll must name.*<attr key=\"app_dll\">libsdkplain.so</attr>")
+  message(FATAL_ERROR "a wrong app_dll was not refused as it should be (${rc}):\n${out}")
+endif()

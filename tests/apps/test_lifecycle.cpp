@@ -202,25 +202,41 @@ TEST_F(AppsTest, StatusCodes) {
 }
 
 TEST_F(AppsTest, TheUserFormsConfirmAndReport) {
-  user_->answers = {2};  // the first confirmation is cancelled
-  EXPECT_EQ(manager_->installAndActivateAppWithUI(String(examplePackage("Greeter"))), 23);
-  EXPECT_TRUE(user_->messages.empty());
-  EXPECT_EQ(manager_->installAndActivateAppWithUI(String(examplePackage("Greeter"))), 0);
+  user_->once(L"DlgQueryAppAction", [](CDialog& d) { clickOn(d, IDCANCEL); });  // the first question is declined
+  auto install = [&](const std::string& path) {
+    return onUiResult([&] { return manager_->installAndActivateAppWithUI(String(path)); });
+  };
+  auto remove = [&] { return onUiResult([&] { return manager_->uninstallAppWithUI(L"Greeter"); }); };
+  EXPECT_EQ(install(examplePackage("Greeter")), 23);
+  EXPECT_TRUE(user_->read(user_->messages).empty());
+  EXPECT_EQ(install(examplePackage("Greeter")), 0);
   EXPECT_NE(moduleOf(*manager_, L"Greeter"), nullptr);
-  EXPECT_EQ(manager_->installAndActivateAppWithUI(String(examplePackage("Greeter"))), 0x8804);
-  EXPECT_EQ(manager_->installAndActivateAppWithUI(String(scratch_ + "/nothing here")), 3);
-  EXPECT_EQ(manager_->uninstallAppWithUI(L"Greeter"), 0);
-  EXPECT_EQ(manager_->uninstallAppWithUI(L"Greeter"), 3);
+  EXPECT_EQ(install(examplePackage("Greeter")), 0x8804);
+  EXPECT_EQ(install(scratch_ + "/nothing here"), 3);
+  EXPECT_EQ(remove(), 0);
+  EXPECT_EQ(remove(), 3);
   // Shown for the installation and for the refused second one.
-  EXPECT_EQ(user_->progress, (std::vector<std::wstring>{L"Installing Greeter...", L"Installing Greeter..."}));
-  const std::vector<std::pair<std::wstring, unsigned>> expected = {
+  EXPECT_EQ(user_->read(user_->progress),
+            (std::vector<std::wstring>{L"Installing Greeter...", L"Installing Greeter..."}));
+  const std::vector<yvtest::ScriptedResponder::Message> expected = {
       {L"\"Greeter\" successfully installed!", 64},
       {L"Error: The app is already installed.", 48},
       {L"Error: The app package is invalid or cannot be read.", 48},
       {L"\"Greeter\" successfully removed!", 64},
       {L"Failed to remove \"Greeter\". (Error Code: 3)", 48},
   };
-  EXPECT_EQ(user_->messages, expected);
+  EXPECT_EQ(user_->read(user_->messages), expected);
+  // Asked four times: three installations and the removal that found its package.
+  EXPECT_EQ(user_->read(user_->dialogs).size(), 4u);
+}
+
+// Without anyone to answer, the forms go no further than the question and log what they show.
+TEST_F(AppsTest, TheUserFormsDeclineWithoutAResponder) {
+  yvplatform::setUserResponder(nullptr);
+  EXPECT_EQ(onUiResult([&] { return manager_->installAndActivateAppWithUI(String(examplePackage("Greeter"))); }), 23);
+  EXPECT_FALSE(manager_->getAppPackage(L"Greeter"));
+  EXPECT_EQ(onUiResult([&] { return manager_->uninstallAppWithUI(L"Greeter"); }), 3);
+  EXPECT_EQ(logLines("Message (exclamation): Failed to remove \"Greeter\". (Error Code: 3)").size(), 1u);
 }
 
 // The installer is started by the very path that was checked, never looked up by name.

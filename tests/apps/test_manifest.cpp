@@ -97,6 +97,43 @@ TEST(Manifest, XmlForm) {
   }
 }
 
+// References are replaced as XML defines them; what XML refuses (a reference to U+0000 or
+// another character it does not allow, an attribute given twice, bytes that are not UTF-8)
+// is refused with its own code, and the document changes nothing.
+TEST(Manifest, ReferencesEncodingAndAttributes) {
+  using X = uZ::XMLSupport;
+  struct Case {
+    std::string description;  // the description element's content, or a whole document
+    int code;
+    std::string read;  // the description read, when accepted
+  };
+  auto doc = [](const std::string& description) {
+    return "<AppManifest name=\"n\"><attr key=\"description\">" + description + "</attr></AppManifest>";
+  };
+  const Case cases[] = {
+      {doc("&#65;&#x42;&lt;&gt;&amp;&apos;&quot;&#x10FFFF;"), X::Ok, "AB<>&'\"\xF4\x8F\xBF\xBF"},
+      {doc("<![CDATA[&#0; stays]]> &#10;"), X::Ok, "&#0; stays \n"},
+      {doc("a&#0;b"), X::BadReference, ""},
+      {doc("a&#x0;b"), X::BadReference, ""},
+      {doc("&#xD800;"), X::BadReference, ""},
+      {doc("&#x110000;"), X::BadReference, ""},
+      {doc("&#1;"), X::BadReference, ""},
+      {doc("&#99999999999999999999;"), X::BadReference, ""},
+      // What begins no complete reference stays as it stands, as it always did.
+      {doc("Tools & more &unknown; &#65 &#X41; &#x;"), X::Ok, "Tools & more &unknown; &#65 &#X41; &#x;"},
+      {"<AppManifest name=\"a&#0;b\"/>", X::BadReference, ""},
+      {"<AppManifest name=\"A\" name=\"B\"/>", X::DuplicateAttribute, ""},
+      {"<AppManifest><attr key=\"version\" key=\"description\">1</attr></AppManifest>", X::DuplicateAttribute, ""},
+      {doc("caf\xE9"), X::NotUtf8, ""},
+      {doc("\xC0\xAF"), X::NotUtf8, ""},  // an overlong "/"
+  };
+  for (const Case& c : cases) {
+    SmartPtr<AppManifest> m;
+    EXPECT_EQ(fromXml(c.description, &m), c.code) << c.description;
+    EXPECT_EQ(utf8(m->getDescription()), c.read) << c.description;
+  }
+}
+
 TEST(Manifest, ApiVersionRule) {
   struct Case {
     const wchar_t* required;

@@ -1,6 +1,8 @@
 // Packing and unpacking package files, checked with Info-ZIP and Python's zipfile.
 #include "apptest.h"
+#include "platform/file.h"
 #include "testsupport.h"
+#include "uzlib/models.h"
 
 namespace {
 
@@ -123,6 +125,19 @@ TEST_F(PackageFiles, PackRefusesAndLeavesNothingHalfDone) {
   EXPECT_EQ(pack(folder, target), uZ::kAppFailed);
   EXPECT_TRUE(readTree(outFolder).empty());
 
+  // A name that read would refuse (a control character) is refused, and the log names the
+  // file; before, pack wrote a package that no reader of ours would take.
+  std::vector<std::string> lines;
+  uZ::Models::instance()->setLogSink([&](const uZ::Models::LogLine& line) { lines.push_back(line.text.stringUTF8()); });
+  const std::string odd = folder + "/res/bell\x07.txt";
+  writeText(odd, "ding");
+  EXPECT_EQ(pack(folder, target), uZ::kAppFailed);
+  uZ::Models::instance()->setLogSink(nullptr);
+  EXPECT_TRUE(readTree(outFolder).empty());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("Cannot pack " + odd + ": ", 0), 0u) << lines[0];
+  std::filesystem::remove(odd);
+
   // A folder of more files than a package may hold is refused too.
   const std::string crowded = tmp / "crowded";
   std::filesystem::create_directories(crowded);
@@ -176,6 +191,61 @@ TEST_F(PackageFiles, UnpackWritesNothingOutsideItsTarget) {
                                          entry("res/deeper/y.txt", bytesOf("and below"))}));
   EXPECT_EQ(unpack(outer / "p.qpk", target), uZ::kAppFailed);
   EXPECT_TRUE(readTree(outside).empty());
+
+  // Files are written in place: a link of an entry's name is replaced, never written
+  // through, and so is another name of an outside file.
+  std::filesystem::remove(target + "/res");
+  writeText(outside + "/kept.txt", "outside");
+  std::filesystem::create_symlink(outside + "/kept.txt", target + "/soft.txt");
+  std::filesystem::create_hard_link(outside + "/kept.txt", target + "/hard.txt");
+  writeFile(outer / "links.qpk", rawArchive({entry("soft.txt", bytesOf("new")), entry("hard.txt", bytesOf("new"))}));
+  ASSERT_EQ(unpack(outer / "links.qpk", target), 0);
+  EXPECT_EQ(readTree(target), (Tree{{"soft.txt", bytesOf("new")}, {"hard.txt", bytesOf("new")}}));
+  EXPECT_EQ(readTree(outside), (Tree{{"kept.txt", bytesOf("outside")}}));
+}
+
+// What a package declares in all is checked before anything is written: against the
+// process's limit (read refuses too) and against the free space of the target.
+TEST_F(PackageFiles, UnpackRefusesWhatDoesNotFit) {
+  const std::string file = tmp / "p.qpk";
+  writeFile(file, rawArchive({entry("AppManifest.xml", bytesOf(goodManifest())), entry("libgood.so", sampleText(4000)),
+                              entry("res/", {}), entry("res/big.bin", sampleNoise(6000))}));
+  const std::uint64_t declared = goodManifest().size() + 4000 + 6000;
+  const std::string target = tmp / "target";
+  std::filesystem::create_directories(target);
+  struct Case {
+    const char* what;
+    std::uint64_t limit;
+    std::uint64_t free;  // what the file system reports
+    int status;
+  };
+  const Case cases[] = {
+      {"over the limit", declared - 1, declared, uZ::kAppFailed},
+      {"over the free space", declared, declared - 1, uZ::kAppFailed},
+      {"exactly both", declared, declared, uZ::kAppOk},
+  };
+  std::string askedFor;
+  for (const Case& c : cases) {
+    AppPackage::setMaxUnpackedBytes(c.limit);
+    yvplatform::setFreeSpaceForTests([&](const std::string& path, std::uint64_t* bytes) {
+      askedFor = path;
+      *bytes = c.free;
+      return true;
+    });
+    const int unpacked = unpack(file, target);
+    SmartPtr<AppPackage> package;
+    const int read = readPackage(file, package);
+    yvplatform::setFreeSpaceForTests(nullptr);
+    AppPackage::setMaxUnpackedBytes(AppPackage::DefaultMaxUnpackedBytes);
+    EXPECT_EQ(unpacked, c.status) << c.what;
+    EXPECT_EQ(read, c.limit < declared ? uZ::kAppFailed : uZ::kAppOk) << c.what;
+    EXPECT_EQ(readTree(target).empty(), c.status != 0) << c.what << ": nothing written when refused";
+  }
+  EXPECT_EQ(std::filesystem::canonical(askedFor), std::filesystem::canonical(target));
+  // The real file system's answer.
+  std::uint64_t free = 0;
+  ASSERT_TRUE(yvplatform::freeSpace(target, &free));
+  EXPECT_GT(free, 0u);
 }
 
 TEST_F(PackageFiles, UnpackChecksWhatArrivesAndReportsFailure) {

@@ -1,9 +1,11 @@
 // Reading app folders and package files: result codes, names from outside, the icon.
 #include <cstdlib>
+#include <mutex>
 
 #include "apptest.h"
 #include "platform/icon.h"
 #include "testsupport.h"
+#include "uzlib/models.h"
 
 namespace {
 
@@ -148,6 +150,51 @@ TEST_F(PackageRead, NamesThatWouldLeaveTheFolderAreRefused) {
   EXPECT_EQ(readFolder(folder, package), uZ::kAppDllMissing);
 }
 
+// Manifests that are not what XML allows, and names no folder can have: unreadable
+// (0x8801) in both forms, each with a log line that names the reason.
+TEST_F(PackageRead, MalformedManifestsAreRefusedWithTheirReason) {
+  uZ::Models* models = uZ::Models::instance();
+  std::mutex lock;
+  std::vector<std::string> lines;
+  models->setLogSink([&](const uZ::Models::LogLine& line) {
+    std::lock_guard<std::mutex> l(lock);
+    lines.push_back(line.text.stringUTF8());
+  });
+  auto named = [](const std::string& nameAttributes) {
+    return "<AppManifest " + nameAttributes + "><attr key=\"app_dll\">libgood.so</attr></AppManifest>";
+  };
+  std::string wide;  // 128 two-byte letters: 256 bytes
+  for (int i = 0; i < 128; ++i) wide += "\xC3\xA4";
+  struct Case {
+    const char* label;
+    std::string manifest;
+    const char* reason;  // null: accepted
+  };
+  const Case cases[] = {
+      {"twice", named("name=\"A\" name=\"B\""), "an XML attribute is given twice"},
+      {"nul", named("name=\"a&#0;b\""), "it refers to a character that XML does not allow"},
+      {"latin1", named("name=\"Caf\xE9\""), "its text is not UTF-8"},
+      {"long", named("name=\"" + std::string(256, 'x') + "\""), "the app name is longer than 255 bytes"},
+      {"long-wide", named("name=\"" + wide + "\""), "the app name is longer than 255 bytes"},
+      {"longest", named("name=\"" + std::string(255, 'x') + "\""), nullptr},
+      {"temporary", named("name=\".yvinstall-abc\""), "the app name is that of an installer's temporary folder"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = appFolder(c.label, c.manifest.c_str());
+    const int expected = c.reason ? uZ::kAppManifestUnreadable : uZ::kAppOk;
+    SmartPtr<AppPackage> package;
+    lines.clear();
+    EXPECT_EQ(readFolder(folder, package), expected) << c.label;
+    EXPECT_EQ(readPackage(packed(folder), package), expected) << c.label << " (package file)";
+    std::lock_guard<std::mutex> l(lock);
+    const std::vector<std::string> logged =
+        c.reason ? std::vector<std::string>(2, std::string("App manifest refused: ") + c.reason + ".")
+                 : std::vector<std::string>();
+    EXPECT_EQ(lines, logged) << c.label;
+  }
+  models->setLogSink(nullptr);
+}
+
 // Archives that no packer of ours writes: names the reader's guard would quietly change,
 // names given twice, a manifest whose declared size is absurd.
 TEST_F(PackageRead, HostilePackageFilesAreRefused) {
@@ -161,7 +208,7 @@ TEST_F(PackageRead, HostilePackageFilesAreRefused) {
   RawEntry huge = entry("AppManifest.xml", manifest);
   huge.overrideSizes = true;
   huge.compressedSize = static_cast<std::uint32_t>(manifest.size());
-  huge.uncompressedSize = 0x7FFFFFF0;
+  huge.uncompressedSize = 0x20000000;  // 512 MiB: within what a package may declare in all
   // A well-formed manifest just over the bound, padded with a comment.
   std::string padded = goodManifest();
   padded += "<!--" + std::string(AppPackage::MaxManifestBytes, ' ') + "-->";

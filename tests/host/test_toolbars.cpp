@@ -153,8 +153,10 @@ TEST_F(TaskHostTest, DeinitDestroysTheToolbarWindows) {
   stopApp();
   EXPECT_FALSE(IsWindow(more));
   onUi([&] { EXPECT_TRUE(toolbarsOf(*frame_).empty()); });
-  // The toolbar objects stay until the host object goes, with their buttons and images.
-  HICON icon = impl_->getIconForTask(ID_MEASURE);
+  // The toolbar objects stay until the host object goes, with their buttons and images
+  // (asked on the UI thread: from another thread the closed gate refuses the hand-off).
+  HICON icon = nullptr;
+  onUi([&] { icon = impl_->getIconForTask(ID_MEASURE); });
   EXPECT_EQ(iconColour(icon), yvtest::toolbarColour(0));
   yvplatform::DestroyIcon(icon);
 }

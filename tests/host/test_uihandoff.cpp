@@ -86,7 +86,7 @@ TEST_F(UiHandOff, WorkersAtOnceAlsoWhileHoldingAModelLock) {
 
   const auto given = queue_->taken();
   EXPECT_EQ(given.size(), static_cast<std::size_t>(Workers));
-  EXPECT_TRUE(queue_->waited);
+  EXPECT_FALSE(queue_->waited);  // the hand-off waits itself, so that it can give up
   const auto lines = logLines("Adding Functor ");
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(Workers));
   for (const auto& line : lines) {

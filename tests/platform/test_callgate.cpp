@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/callgate.h"
+#include "platform/sync.h"
 
 using yvplatform::CallGate;
 
@@ -70,4 +71,64 @@ TEST(CallGate, MovedPassLeavesOnce) {
   EXPECT_EQ(gate.inProgress(), 1);
   a.leave();
   EXPECT_EQ(gate.inProgress(), 0);
+}
+
+// A queued work item runs on some thread: while it runs there, a drain on that thread (its
+// listener deactivating its own app) does not wait for it; other threads still do.
+TEST(CallGate, ADetachedPassRunningHereCountsAsThisThreads) {
+  CallGate gate;
+  CallGate::Pass item = gate.enterDetached();
+  {
+    CallGate::RunningHere here(item);
+    EXPECT_TRUE(gate.drain(0));
+    std::future<bool> elsewhere = std::async(std::launch::async, [&] { return gate.drain(0); });
+    EXPECT_FALSE(elsewhere.get());
+  }
+  EXPECT_FALSE(gate.drain(0));  // detached again once the item has run
+  item.leave();
+  EXPECT_TRUE(gate.drain(0));
+}
+
+// What the owner must not do while its own call is on the stack runs once that call left:
+// at once without calls, after the last pass otherwise, on the thread where it leaves.
+TEST(CallGate, WhenEmptyWaitsForTheLastPass) {
+  CallGate gate;
+  int ran = 0;
+  gate.whenEmpty([&] { ++ran; });
+  EXPECT_EQ(ran, 1);
+
+  CallGate::Pass own = gate.enter();
+  CallGate::Pass queued = gate.enterDetached();
+  std::atomic<DWORD> ranOn{0};
+  gate.whenEmpty([&] {
+    ++ran;
+    ranOn = yvplatform::GetCurrentThreadId();
+  });
+  own.leave();
+  EXPECT_EQ(ran, 1);
+  std::atomic<DWORD> leftOn{0};
+  std::thread([&, p = std::move(queued)]() mutable {
+    leftOn = yvplatform::GetCurrentThreadId();
+    p.leave();
+  }).join();
+  EXPECT_EQ(ran, 2);
+  EXPECT_EQ(ranOn.load(), leftOn.load());
+  gate.enter().leave();
+  EXPECT_EQ(ran, 2);  // once
+}
+
+TEST(CallGate, ClosingWakesItsWatchesOnce) {
+  CallGate gate;
+  int woken = 0;
+  {
+    CallGate::Watch ended = gate.watchClose([&] { woken += 10; });
+    EXPECT_EQ(gate.watching(), 1);
+  }
+  CallGate::Watch watch = gate.watchClose([&] { ++woken; });
+  EXPECT_TRUE(watch);
+  EXPECT_EQ(gate.watching(), 1);
+  gate.close();
+  EXPECT_EQ(woken, 1);
+  EXPECT_FALSE(gate.watchClose([&] { woken += 100; }));  // closed already: nothing registered
+  EXPECT_EQ(gate.watching(), 1);
 }

@@ -4,6 +4,7 @@
 
 #include "attributes/attr.h"
 #include "wstestsupport.h"
+#include "yvpointxyzrgb.h"
 
 namespace wstest {
 namespace {
@@ -44,7 +45,7 @@ TEST(PtxImport, CellsKeepGridPositionIntensityColourAndTransformation) {
           EXPECT_EQ(got.blue(), want.hit ? want.b : 0);
         } else {
           const double i = want.hit ? want.intensity : 0.5;
-          EXPECT_NEAR(got.getIntensity(), i * 4095.0, 0.6);
+          EXPECT_NEAR(got.getIntensity(), i * 2047.0, 0.6);
         }
       }
     }
@@ -92,11 +93,27 @@ TEST(PtxImport, MalformedFilesAreRefusedWholeAndLeaveTheWorkspaceAsItWas) {
       {"truncated points", header + "1.000000 2.000000 3.000000 0.500000\n", uZ::IoTruncated, "ends before"},
       {"short point row", header + "1 2 3 0.5\n1 2 3\n", uZ::IoBadFormat, "4 numbers"},
       {"colour and grey mixed", header + "1 2 3 0.5 1 2 3\n1 2 3 0.5\n", uZ::IoBadFormat, "7 numbers"},
-      {"point not a number", header + "1 2 3 0.5\n1 2 nan 0.5\n", uZ::IoBadFormat, "4 numbers"},
+      {"point not finite", header + "1 2 3 0.5\n1 2 nan 0.5\n", uZ::IoBadFormat,
+       "line 12: expected 4 numbers (a point, as the scan's first): a number that is not finite (\"nan\")"},
       {"colour out of range", header + "1 2 3 0.5 1 2 300\n1 2 3 0.5 1 2 3\n", uZ::IoBadFormat, "colour"},
       {"second scan truncated", header + "1 2 3 0.5\n1 2 3 0.5\n2\n", uZ::IoTruncated, "ends before"},
-      {"two signs", header + "1 2 +-3 0.5\n1 2 3 0.5\n", uZ::IoBadFormat, "4 numbers"},
-      {"blank first point line", header + "\n1 2 3 0.5\n        \n", uZ::IoBadFormat, "4 numbers"},
+      {"two signs", header + "1 2 +-3 0.5\n1 2 3 0.5\n", uZ::IoBadFormat, "\"+-3\" is not a number"},
+      {"blank first point line", header + "\n1 2 3 0.5\n        \n", uZ::IoBadFormat,
+       "expected 4 or 7 numbers (a point), found 0"},
+      {"eight numbers", header + "1 2 3 0.5 1 2 3 4\n1 2 3 0.5\n", uZ::IoBadFormat,
+       "line 11: expected 4 or 7 numbers (a point), found 8"},
+      {"a comma in a number", header + "1 2 3 0,5\n1 2 3 0.5\n", uZ::IoBadFormat,
+       "line 11: expected 4 or 7 numbers (a point): a comma in a number (\"0,5\")"},
+      {"beyond a float", header + "1 2 3 0.5\n1 1e39 3 0.5\n", uZ::IoBadFormat,
+       "line 12: a coordinate beyond the range of a 32-bit float"},
+      {"beyond a float, negative", header + "-3.5e38 2 3 0.5\n1 2 3 0.5\n", uZ::IoBadFormat,
+       "line 11: a coordinate beyond"},
+      {"beyond a double", header + "1 2 3 0.5\n1 2 1e400 0.5\n", uZ::IoBadFormat, "out of range"},
+      {"transposed matrix",
+       "2\n1\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 10\n0 1 0 -4\n0 0 1 1.5\n0 0 0 1\n1 2 3 0.5\n1 2 3 0.5\n",
+       uZ::IoBadFormat, "line 10: a transformation whose fourth column is not 0 0 0 1"},
+      {"byte-order mark", "\xEF\xBB\xBF" + header + "1 2 3 0.5\n1 2 3 0.5\n", uZ::IoBadFormat,
+       "line 1: the file starts with a byte-order mark"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,12 +126,32 @@ TEST(PtxImport, MalformedFilesAreRefusedWholeAndLeaveTheWorkspaceAsItWas) {
   std::string message;
   EXPECT_EQ(uZ::importPtx(*context, dir.file("missing.ptx"), &message), uZ::IoNotFound);
 
+  // The largest float is still one.
+  writeText(dir.file("edge.ptx"), header + "3.4028234e38 -3.4028234e38 0 0.5\n1 2 3 0.5\n");
+  EXPECT_EQ(uZ::importPtx(*context, dir.file("edge.ptx"), &message), uZ::IoOk) << message;
+  EXPECT_EQ(scansOf(*context).size(), 2u);
+
   // Two scans in one file, CRLF line ends and blank lines between them, are fine.
   std::string two = header + "1 2 3 0.5\n1 2 3 0.5\n\n" + header + "4 5 6 0.25\n0 0 0 0\n";
   for (std::size_t i = two.find('\n'); i != std::string::npos; i = two.find('\n', i + 2)) two.insert(i, "\r");
   writeText(dir.file("two.ptx"), two);
   EXPECT_EQ(uZ::importPtx(*context, dir.file("two.ptx"), &message), uZ::IoOk) << message;
-  EXPECT_EQ(scansOf(*context).size(), 3u);
+  EXPECT_EQ(scansOf(*context).size(), 4u);
+}
+
+// Intensities in [0, 1] span the grey levels: 0.75 reads three quarters of white.
+TEST(PtxImport, IntensitiesSpanTheGreyLevels) {
+  TempDir dir;
+  const std::string header = "5\n1\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+  writeText(dir.file("grey.ptx"), header + "1 0 0 0\n1 0 0 0.25\n1 0 0 0.5\n1 0 0 0.75\n1 0 0 1\n");
+  uZ::PtxResult read = uZ::PtxReader::read(dir.file("grey.ptx"));
+  ASSERT_EQ(read.code, uZ::IoOk) << read.message;
+  const int greys[] = {0, 64, 128, 191, 255};
+  for (std::uint32_t c = 0; c < 5; ++c) {
+    uZ::ScanRecord r;
+    std::memcpy(r.data(), read.scans[0].records.get() + c * uZ::ScanRecord::Bytes, uZ::ScanRecord::Bytes);
+    EXPECT_EQ(int(YV_1_1::YVPointXYZRGB(r).getR()), greys[c]) << c;
+  }
 }
 
 }  // namespace

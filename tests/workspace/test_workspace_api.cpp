@@ -86,7 +86,7 @@ TEST_F(StandAlone, SavedAndReopenedNothingIsLost) {
 TEST_F(StandAlone, FailedOpensLeaveNoContextBehind) {
   const std::size_t before = contextCount();
   EXPECT_FALSE(YVWorkspace::openWorkspace(String::fromUTF8(dir_.file("none.yvws")), appModule()));
-  yvplatform::removeFile(path_ + ".points");  // the load fails after the context was made
+  yvplatform::removeFile(pointFileOf(path_));  // the load fails after the context was made
   EXPECT_FALSE(YVWorkspace::openWorkspace(path(), appModule()));
   EXPECT_EQ(contextCount(), before);
 }

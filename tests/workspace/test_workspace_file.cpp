@@ -2,24 +2,15 @@
 // damaged or missing point file is refused and the model stays as it was.
 #include <cstring>
 #include <fstream>
+#include <locale>
 
 #include "attributes/attr.h"
-#include "platform/process.h"
-#include "testsupport.h"
 #include "wstestsupport.h"
 
 namespace wstest {
 namespace {
 
 using YV_1_1::String;
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 TEST(WorkspaceFile, SaveAndLoadKeepTreeAttributesAndPointsBitForBit) {
   TempDir dir;
@@ -74,17 +65,6 @@ TEST(WorkspaceFile, SaveAndLoadKeepTreeAttributesAndPointsBitForBit) {
   EXPECT_EQ(db->getScans().size(), 2u);
 }
 
-// Read back by a new process, where the load is the first to make objects of the
-// framework's classes.
-TEST(WorkspaceFile, ANewProcessLoadsWhatWasSaved) {
-  TempDir dir;
-  const std::string path = dir.file("site.yvws");
-  makeWorkspace(dir, path);
-  DWORD exitCode = 99;
-  ASSERT_TRUE(yvplatform::runProgram(yvtest::binDir() + "/wsload", {path}, "", &exitCode));
-  EXPECT_EQ(exitCode, 0u);
-}
-
 TEST(WorkspaceFile, ImportedPointsStayUntilSavedSomewhere) {
   TempDir dir;
   ptxgen::Options o;
@@ -125,13 +105,33 @@ TEST(WorkspaceFile, DamagedFilesAreRefusedAndTheModelStays) {
   TempDir dir;
   const std::string path = dir.file("site.yvws");
   makeWorkspace(dir, path);
-  const std::string tree = readAll(path), points = readAll(path + ".points");
+  const std::string pointPath = pointFileOf(path);
+  const std::string tree = readAll(path), points = readAll(pointPath);
   ASSERT_GT(points.size(), 100u);
   auto patched = [&](std::size_t at, const std::string& with) {
     std::string p = points;
     p.replace(at, with.size(), with);
     return p;
   };
+  // The tree changed and its checksum made to fit, so that the reader's own checks answer.
+  auto edited = [&](const std::string& what, const std::string& with) {
+    std::string t = tree;
+    t.replace(t.find(what), what.size(), with);
+    return resealed(t);
+  };
+  auto withoutLine = [&](const std::string& start) {
+    std::string t = tree;
+    const std::size_t at = t.find(start);
+    t.erase(at, t.find('\n', at) + 1 - at);
+    return resealed(t);
+  };
+  std::string otherStamp = tree;
+  const std::size_t lastDigit = otherStamp.find('\n', otherStamp.find("stamp ")) - 1;
+  otherStamp[lastDigit] = otherStamp[lastDigit] == '1' ? '2' : '1';  // the last digit: still a 64-bit number
+  std::string changedDigit = tree;  // a digit of the translation, checksum left as it was
+  const std::size_t translation = changedDigit.find('\n', changedDigit.find("transformation ")) - 3;
+  changedDigit[translation] = changedDigit[translation] == '7' ? '8' : '7';
+  const std::size_t records = 40 + 2 * 24;  // header and the table of two scans
   struct Case {
     const char* name;
     std::string tree;
@@ -139,26 +139,30 @@ TEST(WorkspaceFile, DamagedFilesAreRefusedAndTheModelStays) {
     int code;
     const char* message;
   };
-  std::string otherStamp = tree;
-  const std::size_t lastDigit = otherStamp.find('\n', otherStamp.find("stamp ")) - 1;
-  otherStamp[lastDigit] = otherStamp[lastDigit] == '1' ? '2' : '1';  // the last digit: still a 64-bit number
-  std::string escape = tree;
-  escape.replace(escape.find("site.yvws.points"), 16, "../x.yvws.points");
-  std::string unknownClass = tree;
-  unknownClass.replace(unknownClass.find("\"PtSetFolder\""), 13, "\"Mystery\"");
   const Case cases[] = {
       {"no point file", tree, "-", uZ::IoNotFound, "missing"},
       {"point file cut in the header", tree, points.substr(0, 20), uZ::IoTruncated, "truncated"},
       {"point file cut in the records", tree, points.substr(0, points.size() - 1), uZ::IoTruncated, "truncated"},
       {"wrong magic", tree, patched(0, "NOTPOINT"), uZ::IoBadFormat, "not a point file"},
-      {"later version", tree, patched(8, std::string("\x02\0\0\0", 4)), uZ::IoBadFormat, "version"},
+      {"earlier version", tree, patched(8, std::string("\x01\0\0\0", 4)), uZ::IoBadFormat, "version"},
+      {"reserved field set", tree, patched(20, "\x01"), uZ::IoBadFormat, "version"},
       {"more scans claimed", tree, patched(16, std::string("\x03\0\0\0", 4)), uZ::IoBadFormat, "number of scans"},
       {"grid too large", tree, patched(40, std::string("\xff\xff\xff\x7f", 4)), uZ::IoBadFormat, "grid"},
-      {"another save's point file", otherStamp, points, uZ::IoBadFormat, "another save"},
-      {"point file outside the folder", escape, points, uZ::IoBadFormat, "point file name"},
-      {"unknown object class", unknownClass, points, uZ::IoBadFormat, "unknown class"},
-      {"tree cut short", tree.substr(0, tree.size() - 2), points, uZ::IoBadFormat, "ends inside"},
-      {"not a workspace", "hello\n", points, uZ::IoBadFormat, "not a workspace"},
+      {"a flipped bit in a record", tree, patched(records + 1000, std::string(1, char(points[records + 1000] ^ 4))),
+       uZ::IoDamaged, "scan 0"},
+      {"a flipped bit in a checksum", tree, patched(40 + 24 + 16, std::string(1, char(points[40 + 24 + 16] ^ 1))),
+       uZ::IoDamaged, "scan 1"},
+      {"another save's point file", resealed(otherStamp), points, uZ::IoBadFormat, "another save"},
+      {"a changed digit in a transformation", changedDigit, points, uZ::IoDamaged, "checksum"},
+      {"no checksum line", tree.substr(0, tree.rfind("checksum ")), points, uZ::IoDamaged, "checksum"},
+      {"a scan without its transformation", withoutLine("        transformation "), points, uZ::IoBadFormat,
+       "without its transformation"},
+      {"a scan without its grid", withoutLine("        grid "), points, uZ::IoBadFormat, "without its grid"},
+      {"point file outside the folder", edited("\"site.yvws.", "\"../site.yvws."), points, uZ::IoBadFormat,
+       "point file name"},
+      {"unknown object class", edited("\"PtSetFolder\"", "\"Mystery\""), points, uZ::IoBadFormat, "unknown class"},
+      {"tree cut short", resealed(tree.substr(0, tree.rfind("checksum ") - 2)), points, uZ::IoBadFormat, "ends inside"},
+      {"not a workspace", resealed("hello\n"), points, uZ::IoBadFormat, "not a workspace"},
   };
   OwnContext context;
   SmartPtr<uZ::RootObject> before = context->root();
@@ -166,9 +170,9 @@ TEST(WorkspaceFile, DamagedFilesAreRefusedAndTheModelStays) {
     SCOPED_TRACE(c.name);
     writeAll(path, c.tree);
     if (std::string(c.points) == "-") {
-      yvplatform::removeFile(path + ".points");
+      yvplatform::removeFile(pointPath);
     } else {
-      writeAll(path + ".points", c.points);
+      writeAll(pointPath, c.points);
     }
     uZ::ModelStorage storage(true, context.get());
     EXPECT_FALSE(storage.load(String::fromUTF8(path), false, false, -1));
@@ -176,6 +180,106 @@ TEST(WorkspaceFile, DamagedFilesAreRefusedAndTheModelStays) {
     EXPECT_NE(storage.lastError().find(c.message), std::string::npos) << storage.lastError();
     EXPECT_EQ(context->root(), before);
     EXPECT_TRUE(context->getFilePath().isEmpty());
+  }
+}
+
+// Any single flipped bit of the records, wherever it lands, is refused rather than read as
+// another point.
+TEST(WorkspaceFile, EveryFlippedBitInTheRecordsIsRefused) {
+  TempDir dir;
+  const std::string path = dir.file("site.yvws");
+  makeWorkspace(dir, path);
+  const std::string pointPath = pointFileOf(path), points = readAll(pointPath);
+  const std::size_t records = 40 + 2 * 24, span = points.size() - records;
+  OwnContext context;
+  for (std::size_t k = 0; k < 80; ++k) {
+    const std::size_t at = records + k * span / 80 + k % 18;  // every byte of a record, across both scans
+    std::string damaged = points;
+    damaged[at] = char(damaged[at] ^ (1 << (k % 8)));
+    writeAll(pointPath, damaged);
+    uZ::ModelStorage storage(true, context.get());
+    EXPECT_FALSE(storage.load(String::fromUTF8(path), false, false, -1)) << "byte " << at;
+    EXPECT_EQ(storage.lastCode(), uZ::IoDamaged) << "byte " << at;
+  }
+}
+
+// Points damaged in the file after the open: a later load finds them out, fails and says which
+// scan in the log.
+TEST(WorkspaceFile, ReloadOfDamagedPointsFailsAndLogsTheScan) {
+  TempDir dir;
+  const std::string path = dir.file("site.yvws");
+  makeWorkspace(dir, path);
+  OwnContext context;
+  ASSERT_TRUE(uZ::ModelStorage(true, context.get()).load(String::fromUTF8(path), false, false, -1));
+  SmartPtr<uZ::PtSetObject> scan = scansOf(*context)[1];
+  ASSERT_EQ(scan->unload(0), uZ::IoOk);
+  {
+    // In place (the same file the workspace keeps open): the last record of the second scan.
+    std::fstream f(pointFileOf(path), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(-3, std::ios::end);
+    f.put('\x7f');
+  }
+  std::vector<std::string> lines;
+  uZ::Models::instance()->setLogSink([&](const uZ::Models::LogLine& l) { lines.push_back(l.text.stringUTF8()); });
+  EXPECT_EQ(scan->load(-1), uZ::IoDamaged);
+  uZ::Models::instance()->setLogSink(nullptr);
+  EXPECT_FALSE(scan->isDataLoaded());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("scan 1 \"color.ptx 1\""), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("checksum"), std::string::npos) << lines[0];
+}
+
+// The program's global locale set to one that groups digits, put back when the holder goes.
+class GlobalLocale {
+ public:
+  explicit GlobalLocale(const char* name) {
+    try {
+      previous_ = std::locale::global(std::locale(name));
+      set_ = true;
+    } catch (const std::runtime_error&) {
+    }
+  }
+  ~GlobalLocale() {
+    if (set_) std::locale::global(previous_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  std::locale previous_;
+  bool set_ = false;
+};
+
+// Saved and opened under a host's locale, the files are those of every other locale.
+TEST(WorkspaceFile, SaveAndLoadIgnoreTheGlobalLocale) {
+  TempDir dir;
+  const std::string path = dir.file("site.yvws");
+  makeWorkspace(dir, path);
+  OwnContext first;
+  ASSERT_TRUE(uZ::ModelStorage(true, first.get()).load(String::fromUTF8(path), false, false, -1));
+  const std::string classic = readAll(path);
+  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"}) {
+    SCOPED_TRACE(name);
+    const std::string again = dir.file(std::string("again-") + name + ".yvws");
+    {
+      GlobalLocale locale(name);
+      ASSERT_TRUE(locale.set()) << "the locale " << name << " is missing: install locales-all (scripts/setup.sh)";
+      ASSERT_EQ(uZ::ModelStorage(true).save(*first, String::fromUTF8(again)), uZ::IoOk);
+      OwnContext local;
+      EXPECT_TRUE(uZ::ModelStorage(true, local.get()).load(String::fromUTF8(again), false, false, -1));
+    }
+    const std::string text = readAll(again);
+    // The same text but for the point file's name, the stamp and the checksum.
+    const auto body = [](const std::string& t) {
+      const std::size_t from = t.find("  object {");
+      return t.substr(from, t.rfind("checksum ") - from);
+    };
+    EXPECT_EQ(body(text), body(classic));
+    const std::size_t stamp = text.find("stamp ") + 6;
+    EXPECT_EQ(text.find_first_not_of("0123456789", stamp), text.find('\n', stamp)) << text.substr(stamp, 30);
+    OwnContext second;
+    ASSERT_TRUE(uZ::ModelStorage(true, second.get()).load(String::fromUTF8(again), false, false, -1));
+    EXPECT_EQ(describe(*first), describe(*second));
+    EXPECT_TRUE(samePoints(*first, *second));
   }
 }
 

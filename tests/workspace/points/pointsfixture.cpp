@@ -54,7 +54,7 @@ KnownScan readKnownScan(const std::string& ptxPath) {
         e.g = int(std::lround(v[5]));
         e.b = int(std::lround(v[6]));
       } else {
-        const long intensity = std::lround(std::clamp(v[3], 0.0, 1.0) * 4095.0);
+        const long intensity = std::lround(std::clamp(v[3], 0.0, 1.0) * 2047.0);  // the grey scale's span
         e.r = e.g = e.b = int(std::min(255L, intensity / 8));
       }
     }

@@ -1,0 +1,202 @@
+// import SCAN.ptx... -o WORKSPACE and info WORKSPACE. Both work on a model context of their
+// own: no app takes part, so neither starts the host.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#include "commandline.h"
+#include "files.h"
+#include "hosterror.h"
+#include "names.h"
+#include "terminal.h"
+#include "uzlib/allocmain.h"
+#include "uzlib/models.h"
+#include "uzlib/modelstorage.h"
+#include "uzlib/pointset.h"
+#include "uzlib/progressbar.h"
+#include "uzlib/ptxreader.h"
+
+namespace yvhost {
+namespace {
+
+// A model context of the command's own, removed with it.
+class ScratchContext {
+ public:
+  ScratchContext() : id_(uZ::Models::instance()->newContext(L"yvhost", true, false, 0)) {
+    context_ = uZ::Models::instance()->context(id_);
+    if (!context_) throw HostError("cannot make a model context.");
+  }
+  ~ScratchContext() { uZ::Models::instance()->rmContext(id_); }
+  ScratchContext(const ScratchContext&) = delete;
+  ScratchContext& operator=(const ScratchContext&) = delete;
+  uZ::ModelContext& operator*() const { return *context_; }
+  const SmartPtr<uZ::ModelContext>& get() const { return context_; }
+
+ private:
+  int id_;
+  SmartPtr<uZ::ModelContext> context_;
+};
+
+std::vector<SmartPtr<uZ::PtSetObject>> scansOf(const SmartPtr<uZ::ModelContext>& context) {
+  std::vector<SmartPtr<uZ::PtSetObject>> scans;
+  uZ::AllocMain lock(true, context);
+  SmartPtr<uZ::RootObject> root = context->root();
+  if (!root) return scans;
+  uZ::CreateObjList list(0, -1);
+  root->classTypeVisitor(list, uZ::PtSetObject::Class(), 1);
+  for (const auto& object : list.objects())
+    if (object->getClassType()->isDerivedFrom(uZ::PtSetObject::Class()))
+      scans.emplace_back(static_cast<uZ::PtSetObject*>(object.get()));
+  return scans;
+}
+
+struct Box {
+  double lo[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                  std::numeric_limits<double>::infinity()};
+  double hi[3] = {-lo[0], -lo[0], -lo[0]};
+  void add(const Vec3d<double>& p) {
+    const double v[3] = {p.x, p.y, p.z};
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], v[a]);
+      hi[a] = std::max(hi[a], v[a]);
+    }
+  }
+  void add(const Box& b) {
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], b.lo[a]);
+      hi[a] = std::max(hi[a], b.hi[a]);
+    }
+  }
+  std::string text() const {
+    if (lo[0] > hi[0]) return "none";
+    char out[160];
+    std::snprintf(out, sizeof out, "%.3f %.3f %.3f .. %.3f %.3f %.3f", lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+    return out;
+  }
+};
+
+struct ScanFacts {
+  std::uint32_t columns = 0, rows = 0;
+  std::uint64_t cells = 0, returns = 0;
+  Box box;
+};
+
+// Cells with a return and their bounding box in global coordinates.
+ScanFacts factsOf(const uZ::PtSetObject& scan) {
+  ScanFacts facts;
+  SmartPtr<uZ::PointSet> set = scan.getPointSet();
+  if (!set) return facts;
+  facts.columns = set->getNumCols();
+  facts.rows = set->getNumRows();
+  facts.cells = set->getNumPoints();
+  uZ::PointData& data = set->getPointData();
+  uZ::PtDataAccessLock lock(&data, uZ::PointData::SharedLock, 0);
+  if (!data.isLoaded()) return facts;
+  const Mat4d<double>& m = set->getTransformation();
+  for (std::uint64_t i = 0; i < facts.cells; ++i) {
+    const auto p = data.at(i).getPosition();
+    if (p.x == 0 && p.y == 0 && p.z == 0) continue;
+    ++facts.returns;
+    facts.box.add(uZ::scanToGlobal(m, p.x, p.y, p.z));
+  }
+  return facts;
+}
+
+std::string matrixText(const Mat4d<double>& m) {
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.6g", m[i]);
+    text += (i == 0 ? "" : i % 4 == 0 ? " / " : " ") + std::string(number);
+  }
+  return text;
+}
+
+std::string count(std::uint64_t n) { return std::to_string(n); }
+std::string count(std::uint64_t n, const char* thing) { return count(n) + " " + thing + (n == 1 ? "" : "s"); }
+
+void load(const SmartPtr<uZ::ModelContext>& context, const std::string& path) {
+  uZ::ModelStorage storage(true, context);
+  uZ::ProgressBar progress(String(L"Opening ") + String::fromUTF8(path), 0);
+  if (!storage.load(String::fromUTF8(path), false, false, -1))
+    throw HostError("cannot read the workspace " + path + ": " + storage.lastError() + ".");
+}
+
+struct ImportOptions {
+  std::vector<std::string> scans;
+  std::string output;
+};
+
+void runImport(Session& session, const ImportOptions& o) {
+  for (const std::string& scan : o.scans) requireReadableFile(scan, "import");
+  ScratchContext context;
+  for (const std::string& scan : o.scans) {
+    std::string message;
+    if (uZ::importPtx(*context, scan, &message) != uZ::IoOk) throw HostError("cannot import " + message + ".");
+  }
+  uZ::ModelStorage storage(true);
+  uZ::ProgressBar progress(String(L"Writing ") + String::fromUTF8(o.output), 0);
+  if (storage.save(*context, String::fromUTF8(o.output)) != uZ::IoOk)
+    throw HostError("cannot write the workspace " + o.output + ": " + storage.lastError() + ".");
+  std::uint64_t cells = 0;
+  const auto scans = scansOf(context.get());
+  for (const auto& scan : scans)
+    if (SmartPtr<uZ::PointSet> set = scan->getPointSet()) cells += set->getNumPoints();
+  session.terminal().print("Imported " + count(scans.size(), "scan") + " (" + count(cells, "cell") + ") into " +
+                           o.output + ".");
+}
+
+void runInfo(Session& session, const std::string& path) {
+  requireReadableFile(path, "read the workspace");
+  ScratchContext context;
+  load(context.get(), path);
+  const auto scans = scansOf(context.get());
+  std::vector<std::string> lines;
+  ScanFacts all;
+  for (std::size_t i = 0; i < scans.size(); ++i) {
+    const ScanFacts f = factsOf(*scans[i]);
+    all.cells += f.cells;
+    all.returns += f.returns;
+    all.box.add(f.box);
+    SmartPtr<uZ::PointSet> set = scans[i]->getPointSet();
+    lines.push_back("scan " + count(i + 1) + ": " + scans[i]->getName().stringUTF8());
+    lines.push_back("  grid: " + count(f.columns) + " x " + count(f.rows));
+    lines.push_back("  cells: " + count(f.cells));
+    lines.push_back("  points with a return: " + count(f.returns));
+    lines.push_back("  bounding box: " + f.box.text());
+    lines.push_back("  registration: " + matrixText(set ? set->getTransformation() : Mat4d<double>()));
+  }
+  Terminal& out = session.terminal();
+  out.print("workspace: " + path);
+  out.print("scans: " + count(scans.size()));
+  out.print("cells: " + count(all.cells));
+  out.print("points with a return: " + count(all.returns));
+  out.print("bounding box: " + all.box.text());
+  for (const std::string& line : lines) out.print(line);
+}
+
+}  // namespace
+
+void addImportCommand(CLI::App& cli, Action& chosen) {
+  auto o = std::make_shared<ImportOptions>();
+  CLI::App* sub = cli.add_subcommand("import", "Imports PTX scans into a new workspace file and its point file");
+  sub->add_option("SCAN", o->scans, "PTX files, imported in order (e.g. room.ptx hall.ptx)")->required();
+  sub->add_option("-o,--output", o->output, "The workspace file to write, beside its point file (e.g. -o site.yvws)")
+      ->required();
+  sub->footer("Example:\n  yvhost import room.ptx hall.ptx -o site.yvws");
+  sub->callback([o, &chosen] { chosen = [o](Session& s) { runImport(s, *o); }; });
+}
+
+void addInfoCommand(CLI::App& cli, Action& chosen) {
+  auto path = std::make_shared<std::string>();
+  CLI::App* sub = cli.add_subcommand(
+      "info", "Shows a workspace's scans: grid sizes, cells and points with a return, bounding box, registration");
+  sub->add_option("WORKSPACE", *path, "The workspace file (e.g. site.yvws)")->required();
+  sub->footer("Example:\n  yvhost info site.yvws");
+  sub->callback([path, &chosen] { chosen = [path](Session& s) { runInfo(s, *path); }; });
+}
+
+}  // namespace yvhost

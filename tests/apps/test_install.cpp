@@ -1,0 +1,70 @@
+// The installer builds an app folder under a temporary name in Apps and renames it into
+// place last: Apps holds complete apps, and what a killed installer leaves is removed by
+// the next start, never listed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "appsfixture.h"
+#include "apptest.h"
+#include "platform/file.h"
+
+namespace appstest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> namesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(AppsTest, AnInstalledFolderAppearsCompleteOrNotAtAll) {
+  ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(examplePackage("Greeter"), false)), 0);
+  ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(exampleFolder("Surveyor"), true)), 0);
+  EXPECT_EQ(namesIn(appsFolder()), (std::set<std::string>{"Greeter", "Surveyor"}));
+  // An ordinary folder, not the private one the temporary name began as.
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  for (const char* app : {"Greeter", "Surveyor"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((appsFolder() + "/" + app).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0777 & ~mask) << app;
+  }
+
+  // A package whose last entry does not check out: the installer fails, and nothing of
+  // the app is left in Apps.
+  using namespace apptest;
+  RawEntry broken = entry("res/broken.txt", bytesOf("content"));
+  broken.overrideCrc = true;
+  broken.crc = 1;
+  const std::string package = scratch_ + "/broken.qpk";
+  writeFile(package, rawArchive({entry("AppManifest.xml", bytesOf(goodManifest("Broken"))),
+                                 entry("libgood.so", readFile(exampleLibrary("Greeter"))), broken}));
+  EXPECT_EQ(manager_->installApp(*uZ::fileSystemItemOf(package, false)), 0x880A);
+  EXPECT_EQ(namesIn(appsFolder()), (std::set<std::string>{"Greeter", "Surveyor"}));
+}
+
+TEST_F(AppsTest, StartUpRemovesWhatAKilledInstallerLeft) {
+  makeAppFolder("Apps/Greeter", "Greeter", "libGreeter.so", exampleLibrary("Greeter"));
+  // Left by installers killed before and after their last file: neither is an app.
+  makeAppFolder("Apps/.yvinstall-a1B2c3", "Surveyor", "libSurveyor.so", exampleLibrary("Surveyor"));
+  ASSERT_TRUE(yvplatform::makeFolders(appsFolder() + "/.yvinstall-x9Y8z7/res"));
+  // One whose installer still runs (another host process's) holds its lock: it stays.
+  makeAppFolder("Apps/.yvinstall-LiVe00", "Live", "libGreeter.so", exampleLibrary("Greeter"));
+  auto running = yvplatform::FolderLock::tryLock(appsFolder() + "/.yvinstall-LiVe00");
+  ASSERT_TRUE(running);
+  ASSERT_EQ(manager_->initInstalledApps(), 0);
+  EXPECT_EQ(manager_->getInstalledApps(), std::set<String>{String(L"Greeter")});
+  EXPECT_EQ(appSet(false), std::set<String>{String(L"Greeter")});
+  EXPECT_EQ(namesIn(appsFolder()), (std::set<std::string>{"Greeter", ".yvinstall-LiVe00"}));
+  EXPECT_EQ(logLines("Removed ").size(), 2u);
+  running.reset();  // that installer was killed after all
+  ASSERT_EQ(manager_->initInstalledApps(), 0);
+  EXPECT_EQ(namesIn(appsFolder()), std::set<std::string>{"Greeter"});
+}
+
+}  // namespace
+}  // namespace appstest

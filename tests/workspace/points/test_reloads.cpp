@@ -1,0 +1,78 @@
+// Scans unloaded and loaded again while the workspace file changes under them, and scans
+// that are not in memory when the point cloud or a box selection is read.
+#include "pointsfixture.h"
+#include "private_files/yvpointcloudimpl.h"
+#include "uzlib/collectpoints.h"
+#include "yvpointcloud.h"
+#include "yvpointselection.h"
+#include "yvworkspace.h"
+
+namespace pointstest {
+namespace {
+
+int count(YVPointIterator& it) {
+  int n = 0;
+  while (it.next()) ++n;
+  return n;
+}
+
+// Another handle on the same workspace file removes a scan and saves: this handle's scans
+// still reload their own points, from the file they were opened from.
+TEST_F(PointsTest, ReloadAfterAnotherHandleSavedTheFileReadsTheOpenedPoints) {
+  const std::string path = dir_.file("site.yvws");
+  {
+    wstest::OwnContext other;
+    ASSERT_TRUE(uZ::ModelStorage(true, other.get()).load(String::fromUTF8(path), false, false, -1));
+    const auto scans = wstest::scansOf(*other);
+    {
+      uZ::AllocMain lock(true, other.get());
+      ASSERT_TRUE(other->root()->getChild(0)->rmChild(scans[0].get()));
+    }
+    ASSERT_EQ(uZ::ModelStorage(true).save(*other, String::fromUTF8(path)), uZ::IoOk);
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    SmartPtr<YVScan> s = scan(i);
+    ASSERT_EQ(s->unloadData(), YVMessages::YV_OK);
+    ASSERT_EQ(s->loadData(), YVMessages::YV_OK);
+    const KnownScan& k = known_[i];
+    for (std::uint32_t row = 0; row < k.rows; ++row)
+      for (std::uint32_t column = 0; column < k.columns; ++column) {
+        YVPointXYZRGB p;
+        ASSERT_EQ(s->getPoint(int(row), int(column), p), YVMessages::YV_OK);
+        ASSERT_TRUE(samePoint(p, k.at(row, column))) << row << ", " << column;
+      }
+  }
+}
+
+// One of the scans unloaded: the cloud and a box selection still hold all points, and the
+// scan is unloaded again afterwards.
+TEST_F(PointsTest, UnloadedScanStaysInTheCloudAndInBoxSelections) {
+  SmartPtr<YVWorkspace> ws(new YVWorkspace(workspace_));
+  ws->init();
+  const YVBoundingBoxTemplate<float> everywhere{{-1000, -1000, -1000}, {1000, 1000, 1000}};
+  const auto read = [&] {
+    SmartPtr<YVPointIterator> cloud =
+        SmartPtr<YVPointCloud>(new YVPointCloud(*new YVPointCloudImpl(workspace_)))->iterator();
+    SmartPtr<YVPointSelection> box = ws->createSelection(everywhere);
+    SmartPtr<YVPointIterator> selected = box ? box->iterator() : SmartPtr<YVPointIterator>();
+    return std::pair<int, int>(cloud ? count(*cloud) : -1, selected ? count(*selected) : -1);
+  };
+  const std::pair<int, int> all = read();
+  int withReturn = 0;
+  for (const KnownScan& k : known_)
+    for (const Expected& e : k.cells) withReturn += e.hit ? 1 : 0;
+  ASSERT_EQ(all.first, withReturn);
+  ASSERT_EQ(all.second, withReturn);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(scan(i)->unloadData(), YVMessages::YV_OK);
+    EXPECT_EQ(read(), all);
+    EXPECT_FALSE(scan(i)->dataLoaded());
+    EXPECT_TRUE(scan(1 - i)->dataLoaded());
+    ASSERT_EQ(scan(i)->loadData(), YVMessages::YV_OK);
+  }
+}
+
+}  // namespace
+}  // namespace pointstest
