@@ -74,6 +74,10 @@ bool isXmlChar(std::uint64_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+bool allXmlChars(std::wstring_view text) {
+  return std::all_of(text.begin(), text.end(), [](wchar_t c) { return isXmlChar(static_cast<std::uint32_t>(c)); });
+}
+
 // A numeric character reference's value ("#65", "#x41"); false when the body is not one.
 bool numericReference(std::string_view body, std::uint64_t* value) {
   if (body.size() < 2 || body[0] != '#') return false;
@@ -188,8 +192,11 @@ int XMLSupport::fromXMLv2(std::istream& in, AttrContainer& container) {
   std::string bytes;
   if (!readBounded(in, MaxDocumentBytes, &bytes)) return TooLarge;
   bool utf8 = true;
-  yvplatform::fromUtf8(bytes, &utf8);
+  const std::wstring text = yvplatform::fromUtf8(bytes, &utf8);
   if (!utf8) return NotUtf8;
+  // A character XML does not allow is refused where it stands as it is where a reference
+  // names it (pugixml takes it, and the written document would hold it as a reference).
+  if (!allXmlChars(text)) return NotWellFormed;
   pugi::xml_document doc;
   // No entity or doctype expansion happens in pugixml. References are left in the text
   // (no parse_escapes) and replaced by decodeReferences, which refuses what XML refuses. An
@@ -216,8 +223,10 @@ bool XMLSupport::toXMLv2(std::ostream& out, AttrContainer& container) {
   for (unsigned token = 0; token < container.getNumAttributes(); ++token) {
     Attribute* attribute = container.getAttribute(token);
     if (!attribute) continue;
+    const String text = attribute->valueToString();
+    if (!allXmlChars(text.view())) return false;  // it would not read back
     const std::string key = container.getAttrName(token).stringUTF8();
-    const std::string value = attribute->valueToString().stringUTF8();
+    const std::string value = text.stringUTF8();
     if (key == kNameKey) {
       root.append_attribute(kNameKey).set_value(value.c_str());
       continue;
