@@ -192,14 +192,21 @@ void ptxAndWorkspaces(const std::string& source, const yvfuzz::RunFolder& scratc
     addCustom<String>(*context.get()->root(), L"note", 0);
     addCustom<std::vector<int>>(*context.get()->root(), L"tags", 1);
   }
-  // Saved under the names the harness reads: site.yvws and site.yvws.points.
-  const std::string site = scratch / "site.yvws";
+  // Saved as site.yvws in a folder of its own: the other file there is its point file.
+  const std::string folder = scratch / "workspace";
+  fs::create_directories(folder);
+  const std::string site = folder + "/site.yvws";
   yvfuzz::saveWorkspace(context, site);
+  std::string pointFile;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename() != "site.yvws") pointFile = e.path().filename().string();
+  YV_FUZZ_CHECK(!pointFile.empty() && pointFile.size() < 256);
   const std::string file = yvfuzz::readFile(site);
   const auto length = static_cast<std::uint32_t>(file.size());
   std::string split(4, '\0');
   for (int i = 0; i < 4; ++i) split[static_cast<std::size_t>(i)] = static_cast<char>(length >> (8 * i));
-  workspace.add("site", split + file + yvfuzz::readFile(site + ".points"));
+  split += file + static_cast<char>(pointFile.size()) + pointFile;
+  workspace.add("site", split + yvfuzz::readFile(folder + "/" + pointFile));
 }
 
 // ---- icon: the tests' images ----

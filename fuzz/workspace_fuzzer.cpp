@@ -1,10 +1,11 @@
 // Fuzzes workspace files and their point files (docs/workspace-file.md) through the public
 // ModelStorage::load. The input is split: a 32-bit little-endian length, that many bytes of
-// workspace file ("site.yvws"), the rest its point file ("site.yvws.points"). A workspace
-// that loads is saved again, must load back, and the model read back must equal the first
-// in every object, attribute and point record.
+// workspace file ("site.yvws"), a byte giving the length of the point file's name and that
+// name, the rest the point file. A workspace that loads is saved again, must load back, and
+// the model read back must equal the first in every object, attribute and point record.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fuzzsupport.h"
 #include "modelsupport.h"
@@ -14,9 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.clear();
   yvfuzz::Input in(data, size);
   const yvfuzz::Bytes workspace = in.take(in.word());
+  const yvfuzz::Bytes nameBytes = in.take(in.byte());
+  const std::string name(nameBytes.begin(), nameBytes.end());
   const yvfuzz::Bytes points = in.rest();
+  // The point file beside the workspace file, under a name of one component.
+  if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("/\0", 2)) != std::string::npos)
+    return 0;
   yvfuzz::writeFile(run / "site.yvws", workspace.data(), workspace.size());
-  yvfuzz::writeFile(run / "site.yvws.points", points.data(), points.size());
+  yvfuzz::writeFile(run / name, points.data(), points.size());
 
   const yvfuzz::OwnContext first;
   if (!yvfuzz::loadWorkspace(first, run / "site.yvws")) return 0;

@@ -78,7 +78,9 @@ TEST(Manifest, XmlForm) {
   ASSERT_EQ(fromXml("<AppManifest name=\"n\">\n  \n</AppManifest>", &m), 0);
   EXPECT_EQ(utf8(m->getVersion()), "1.0.0.0");
   // A value no XML document can carry is not written.
-  ASSERT_TRUE(m->setValue(AppManifest::DescriptionToken, L"a\x01" L"b"));
+  ASSERT_TRUE(m->setValue(AppManifest::DescriptionToken,
+                          L"a\x01"
+                          L"b"));
   std::ostringstream refused;
   EXPECT_FALSE(uZ::XMLSupport::the()->toXMLv2(refused, *m));
   EXPECT_EQ(refused.str(), "");
@@ -130,7 +132,7 @@ TEST(Manifest, ReferencesEncodingAndAttributes) {
       {"<AppManifest name=\"A\" name=\"B\"/>", X::DuplicateAttribute, ""},
       {"<AppManifest><attr key=\"version\" key=\"description\">1</attr></AppManifest>", X::DuplicateAttribute, ""},
       // Such a character where it stands is refused as well: written, it would be a reference.
-      {doc("3.1\x0E" "0"), X::NotWellFormed, ""},
+      {doc("1.0\x0E"), X::NotWellFormed, ""},
       {"<AppManifest name=\"a\x01\"/>", X::NotWellFormed, ""},
       {doc("caf\xE9"), X::NotUtf8, ""},
       {doc("\xC0\xAF"), X::NotUtf8, ""},  // an overlong "/"
