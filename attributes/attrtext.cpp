@@ -1,5 +1,6 @@
 #include "attributes/attrtext.h"
 
+#include <cmath>
 #include <type_traits>
 
 namespace YV_1_1 {
@@ -62,16 +63,20 @@ bool readComponents(String& text, V& v) {
 
 // Packs a normal read from a text. Truncating after the scaling can land one step below the
 // field that an unpacked normal came from (4.9999... gives 4, and 63.9999... misses the
-// fold at 64); when an encoding one step away in the unfolded fields unpacks to exactly the
-// normal read, that encoding is the one the text was written from.
+// fold at 64), and packing takes no sign from a zero component, which an unpacked normal's
+// text shows ("-0"); when an encoding one step away in the unfolded fields, with the signs
+// of the text, unpacks to exactly the normal read (zeros' signs included), that encoding is
+// the one the text was written from.
 PackedNormal packReadNormal(const Vec3d<double>& n) {
   const std::uint16_t packed = PackedNormal::pack(n);
+  const auto same = [](double a, double b) { return a == b && std::signbit(a) == std::signbit(b); };
   const auto unpacksTo = [&](std::uint16_t bits) {
     const Vec3d<double> u = PackedNormal::unpack(bits);
-    return u.x == n.x && u.y == n.y && u.z == n.z;
+    return same(u.x, n.x) && same(u.y, n.y) && same(u.z, n.z);
   };
   if (unpacksTo(packed)) return PackedNormal(packed);
-  const int signs = packed & 0xE000;
+  const int signs =
+      (std::signbit(n.x) ? 0x8000 : 0) | (std::signbit(n.y) ? 0x4000 : 0) | (std::signbit(n.z) ? 0x2000 : 0);
   int x = (packed >> 7) & 0x3F, y = packed & 0x7F;
   if (x + y >= 127) {
     x = 127 - x;

@@ -17,7 +17,7 @@ function(yv_unloadable target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fno-gnu-unique)  # clang emits no GNU-unique symbols
   endif()
-  target_link_options(${target} PRIVATE -Wl,-z,defs -Wl,-z,now)
+  target_link_options(${target} PRIVATE ${YV_NO_UNDEFINED_SYMBOLS} -Wl,-z,now)
 endfunction()
 
 # One test executable per subsystem, labelled with it.
@@ -29,8 +29,10 @@ function(yv_add_test_suite name label)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  set_tests_properties(${name} PROPERTIES LABELS "${label}" TIMEOUT 600
-    ENVIRONMENT "YV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;YV_SOURCE_DIR=${CMAKE_SOURCE_DIR};${A_ENV}")
+  set_tests_properties(${name} PROPERTIES LABELS "${label}" TIMEOUT 600)
+  if(A_ENV)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${A_ENV}")
+  endif()
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/yvresources.cmake)

@@ -1,6 +1,7 @@
 #include "platform/callgate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "platform/sync.h"
@@ -95,12 +96,22 @@ bool CallGate::isClosed() const {
   return closed_;
 }
 
+namespace {
+constinit std::atomic<int> g_drainsWaiting{0};
+}  // namespace
+
 bool CallGate::drain(DWORD milliseconds) const {
   const DWORD self = GetCurrentThreadId();
   std::unique_lock<std::mutex> lock(lock_);
-  return left_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                        [&] { return std::all_of(calls_.begin(), calls_.end(), [&](DWORD t) { return t == self; }); });
+  g_drainsWaiting.fetch_add(1);
+  const bool drained = left_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
+    return std::all_of(calls_.begin(), calls_.end(), [&](DWORD t) { return t == self; });
+  });
+  g_drainsWaiting.fetch_sub(1);
+  return drained;
 }
+
+int CallGate::drainsWaiting() noexcept { return g_drainsWaiting.load(); }
 
 int CallGate::inProgress() const {
   std::lock_guard<std::mutex> lock(lock_);

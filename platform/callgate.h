@@ -114,6 +114,9 @@ class PLATFORM_API CallGate {
   bool drain(DWORD milliseconds) const;
   // Calls in progress, on every thread.
   int inProgress() const;
+  // Threads waiting in drain() of any gate right now: a test waits for a thread to be held
+  // up there rather than sleeping and hoping it got there.
+  static int drainsWaiting() noexcept;
 
   // Runs action once no call is in the gate: at once on the calling thread when none is,
   // else right after the last pass has left, on the thread where it leaves. Nothing of the

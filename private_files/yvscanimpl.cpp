@@ -146,7 +146,8 @@ YV_RESULT YVScanImpl::loadData() {
   if (!context || !scan_) return YVMessages::YV_FAILED;
   uZ::AllocMain lock(true, context);
   while (scan_->isLoading()) yvplatform::Sleep(LoadingPollMilliseconds);
-  if (scan_->isDataLoaded()) return YVMessages::YV_OK;
+  // Loaded points are not read again, but the load is still asked for: an unload that
+  // waits for a reader to let go would free them afterwards, and the load cancels it.
   int code = uZ::IoOk;
   {
     uZ::ReleaseAllocMain unlocked(lock);  // no model lock while the points are read

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every package the build, the tests and the tools need (Debian 12).
-# Idempotent: packages already present are not fetched again.
+# Installs every package the build, the tests and the tools need (Debian 12);
+# `scripts/setup.sh --stress` also the CPU load that scripts/stress.sh runs beside the
+# suite. Idempotent: packages already present are not fetched again.
 set -euo pipefail
 
 PACKAGES=(
@@ -13,6 +14,9 @@ PACKAGES=(
   zip unzip python3 tzdata bsdutils
   libxxhash-dev locales-all
 )
+if [ "${1:-}" = "--stress" ]; then
+  PACKAGES+=(stress-ng)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

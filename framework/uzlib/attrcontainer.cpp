@@ -75,7 +75,9 @@ unsigned AttrContainer::getNumAttributes() const noexcept {
 }
 
 bool AttrContainer::acceptable(const Attribute* attribute, const String& name) const {
-  return attribute && !name.isEmpty() && attribute->location_ == nullptr && getAttrToken(name) == NoToken;
+  // A name is one attribute's or one field's: the stream form tells them apart by name only.
+  return attribute && !name.isEmpty() && attribute->location_ == nullptr && getAttrToken(name) == NoToken &&
+         getFieldToken(name) == NoToken;
 }
 
 void AttrContainer::bind(Attribute* attribute) {

@@ -4,8 +4,9 @@
 // Attributes are numbered by tokens from 0: first the attributes of the container's class
 // attribute table (declared by the class, in table order; a slot may stay empty), then the
 // custom attributes added at run time, in the order they were added. Names are unique in a
-// container. The container holds a reference on each attribute; an attribute knows its
-// container through getLocation, without holding a reference on it.
+// container, across its attributes and fields. The container holds a reference on each
+// attribute; an attribute knows its container through getLocation, without holding a
+// reference on it.
 //
 // Beside its attributes a container has fields: named sub-containers, numbered by their own
 // tokens from 0 in the order they were added. A field slot may be empty (null). And it has a
@@ -70,7 +71,8 @@ class UZ_API AttrContainer : public Observer {
   const CustomAttributeList* getCustomAttributes() const noexcept { return custom_; }
 
   // Adds a custom attribute under a new name. Refused (false) for a null attribute, a null
-  // or empty name, a name already in use, or an attribute that another container holds.
+  // or empty name, a name already used by an attribute or a field, or an attribute that
+  // another container holds.
   // On success the container keeps a reference and tells the attribute its location.
   bool addAttribute(Attribute* attribute, const String& name);
   // Removes a custom attribute (class attributes stay); false when there is none.

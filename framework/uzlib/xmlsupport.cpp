@@ -41,10 +41,41 @@ std::string className(const AttrContainer& container) {
   return String(container.getClassType()->getName()).stringUTF8();
 }
 
+// Writes the document to a stream with every carriage return as a character reference:
+// pugixml writes one raw in text, where a reader's line-end normalisation makes it a line
+// feed (in attribute values pugixml writes the reference itself).
+class CarriageReturnsAsReferences : public pugi::xml_writer {
+ public:
+  explicit CarriageReturnsAsReferences(std::ostream& out) : out_(out) {}
+  void write(const void* data, std::size_t size) override {
+    const std::string_view bytes(static_cast<const char*>(data), size);
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t cr = std::min(bytes.find('\r', at), bytes.size());
+      out_.write(bytes.data() + at, static_cast<std::streamsize>(cr - at));
+      if (cr < bytes.size()) out_ << "&#13;";
+      at = cr + 1;
+    }
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+// Text of white space alone between the root's elements is the layout of the document.
+bool isLayout(const pugi::xml_node& node) {
+  if (node.type() != pugi::node_pcdata) return false;
+  const std::string_view text = node.value();
+  return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
+}
+
 // A character that XML allows in a document (its Char production).
 bool isXmlChar(std::uint64_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool allXmlChars(std::wstring_view text) {
+  return std::all_of(text.begin(), text.end(), [](wchar_t c) { return isXmlChar(static_cast<std::uint32_t>(c)); });
 }
 
 // A numeric character reference's value ("#65", "#x41"); false when the body is not one.
@@ -135,7 +166,7 @@ int collect(const pugi::xml_node& root, std::map<std::string, std::string>* valu
     (*values)[kNameKey] = decoded;
   }
   for (const pugi::xml_node& child : root.children()) {
-    if (child.type() == pugi::node_comment) continue;
+    if (child.type() == pugi::node_comment || isLayout(child)) continue;
     if (child.type() != pugi::node_element || std::string(child.name()) != kAttrElement) return XMLSupport::BadElement;
     if (hasDuplicateAttribute(child)) return XMLSupport::DuplicateAttribute;
     const pugi::xml_attribute key = child.attribute(kKeyAttribute);
@@ -161,13 +192,17 @@ int XMLSupport::fromXMLv2(std::istream& in, AttrContainer& container) {
   std::string bytes;
   if (!readBounded(in, MaxDocumentBytes, &bytes)) return TooLarge;
   bool utf8 = true;
-  yvplatform::fromUtf8(bytes, &utf8);
+  const std::wstring text = yvplatform::fromUtf8(bytes, &utf8);
   if (!utf8) return NotUtf8;
+  // A character XML does not allow is refused where it stands as it is where a reference
+  // names it (pugixml takes it, and the written document would hold it as a reference).
+  if (!allXmlChars(text)) return NotWellFormed;
   pugi::xml_document doc;
   // No entity or doctype expansion happens in pugixml. References are left in the text
-  // (no parse_escapes) and replaced by decodeReferences, which refuses what XML refuses.
-  const pugi::xml_parse_result parsed =
-      doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default & ~pugi::parse_escapes, pugi::encoding_utf8);
+  // (no parse_escapes) and replaced by decodeReferences, which refuses what XML refuses. An
+  // element's text of white space alone is its text too (pugixml drops it by default).
+  const unsigned options = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_ws_pcdata_single;
+  const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_utf8);
   if (!parsed) return NotWellFormed;
   const pugi::xml_node root = doc.document_element();
   if (!root || className(container) != root.name()) return WrongRoot;
@@ -188,8 +223,10 @@ bool XMLSupport::toXMLv2(std::ostream& out, AttrContainer& container) {
   for (unsigned token = 0; token < container.getNumAttributes(); ++token) {
     Attribute* attribute = container.getAttribute(token);
     if (!attribute) continue;
+    const String text = attribute->valueToString();
+    if (!allXmlChars(text.view())) return false;  // it would not read back
     const std::string key = container.getAttrName(token).stringUTF8();
-    const std::string value = attribute->valueToString().stringUTF8();
+    const std::string value = text.stringUTF8();
     if (key == kNameKey) {
       root.append_attribute(kNameKey).set_value(value.c_str());
       continue;
@@ -198,7 +235,8 @@ bool XMLSupport::toXMLv2(std::ostream& out, AttrContainer& container) {
     element.append_attribute(kKeyAttribute).set_value(key.c_str());
     element.append_child(pugi::node_pcdata).set_value(value.c_str());
   }
-  doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+  CarriageReturnsAsReferences writer(out);
+  doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
   return static_cast<bool>(out);
 }
 

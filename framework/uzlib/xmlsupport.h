@@ -42,7 +42,8 @@ class UZ_API XMLSupport {
   // document is acceptable.
   int fromXMLv2(std::istream& in, AttrContainer& container);
   // Writes the container's attributes (the "name" attribute as the root's name), in
-  // token order. False when the stream fails.
+  // token order. False when the stream fails, and, with nothing written, when a value holds
+  // a character that XML does not allow (no document could carry it).
   bool toXMLv2(std::ostream& out, AttrContainer& container);
 };
 

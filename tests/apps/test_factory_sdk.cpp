@@ -34,8 +34,7 @@ TEST(PackageFactory, OneCreatorPerVersionPatchLevelMasked) {
 
 TEST(AppSdk, PackageOfTheBuildReadsBack) {
   ensurePackageCreator();
-  const char* path = std::getenv("YV_TASKAPP_PACKAGE");
-  ASSERT_NE(path, nullptr);
+  const char* path = YV_TASKAPP_PACKAGE;
   SmartPtr<AppPackage> package;
   ASSERT_EQ(readPackage(path, package), 0) << path;
   EXPECT_EQ(utf8(package->getManifest()->getName()), "TaskApp");

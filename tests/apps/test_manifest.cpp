@@ -62,13 +62,28 @@ TEST(Manifest, XmlForm) {
   EXPECT_EQ(utf8(m->getName()), "AppManifest");
   EXPECT_EQ(utf8(m->getDescription()), " two  words & \xC3\xA4 ");
 
-  // What we write we read back.
+  // What we write we read back: also a carriage return, which a reader's line-end
+  // normalisation turns into a line feed unless it is written as a reference, text of white
+  // space alone, and white space in the name (an XML attribute).
   ASSERT_TRUE(m->setValue(AppManifest::AppDllToken, L"lib/a b.so"));
+  ASSERT_TRUE(m->setValue(AppManifest::DescriptionToken, L"one\r\ntwo\rthree\n"));
+  ASSERT_TRUE(m->setValue(AppManifest::VersionToken, L" \t\n "));
+  ASSERT_TRUE(m->setValue(AppManifest::NameToken, L"a\tb\r\nc"));
   std::ostringstream out;
   ASSERT_TRUE(uZ::XMLSupport::the()->toXMLv2(out, *m));
   SmartPtr<AppManifest> back;
   ASSERT_EQ(fromXml(out.str(), &back), 0) << out.str();
-  for (unsigned t = 0; t <= 4; ++t) EXPECT_EQ(utf8(back->getValue(t)), utf8(m->getValue(t))) << t;
+  for (unsigned t = 0; t <= 4; ++t) EXPECT_EQ(back->getValue(t).view(), m->getValue(t).view()) << t << out.str();
+  // A root with nothing but white space in it is a manifest of defaults.
+  ASSERT_EQ(fromXml("<AppManifest name=\"n\">\n  \n</AppManifest>", &m), 0);
+  EXPECT_EQ(utf8(m->getVersion()), "1.0.0.0");
+  // A value no XML document can carry is not written.
+  ASSERT_TRUE(m->setValue(AppManifest::DescriptionToken,
+                          L"a\x01"
+                          L"b"));
+  std::ostringstream refused;
+  EXPECT_FALSE(uZ::XMLSupport::the()->toXMLv2(refused, *m));
+  EXPECT_EQ(refused.str(), "");
 
   const char* rejected[] = {
       "",
@@ -116,6 +131,9 @@ TEST(Manifest, ReferencesEncodingAndAttributes) {
       {"<AppManifest name=\"a&#0;b\"/>", X::BadReference, ""},
       {"<AppManifest name=\"A\" name=\"B\"/>", X::DuplicateAttribute, ""},
       {"<AppManifest><attr key=\"version\" key=\"description\">1</attr></AppManifest>", X::DuplicateAttribute, ""},
+      // Such a character where it stands is refused as well: written, it would be a reference.
+      {doc("1.0\x0E"), X::NotWellFormed, ""},
+      {"<AppManifest name=\"a\x01\"/>", X::NotWellFormed, ""},
       {doc("caf\xE9"), X::NotUtf8, ""},
       {doc("\xC0\xAF"), X::NotUtf8, ""},  // an overlong "/"
   };

@@ -96,6 +96,35 @@ TEST(ContainerStream, DamagedInputIsRefusedOrSkipped) {
   EXPECT_EQ(o->count()->valueToString(), String(L"5"));
 }
 
+// A name is one attribute's or one field's, however they come: a stream that gives a field
+// and a custom attribute one name would otherwise lose the field once written and read back.
+TEST(ContainerStream, ANameIsAnAttributeOrAFieldNeverBoth) {
+  SmartPtr<TestObject> o(new TestObject());
+  ASSERT_TRUE(o->addField(nullptr, L"slot", 16));
+  SmartPtr<uZ::Attribute> taken(new uZ::CustAttr<int>(BaseNode::CreateNew, nullptr));
+  EXPECT_FALSE(o->addAttribute(taken.get(), L"slot"));
+  EXPECT_EQ(o->getNumAttributes(), unsigned{TestObject::NumClassAttributes});
+
+  const std::string fieldFirst =
+      "field {\n  name \"x\"\n  class \"AttrContainer\"\n}\n"
+      "custom {\n  name \"x\"\n  class \"Attr<int>\"\n  value 3\n}\n";
+  const std::string customFirst =
+      "custom {\n  name \"x\"\n  class \"Attr<int>\"\n  value 3\n}\n"
+      "field {\n  name \"x\"\n  class \"AttrContainer\"\n}\n";
+  for (const std::string& text : {fieldFirst, customFirst}) {
+    SCOPED_TRACE(text);
+    SmartPtr<TestObject> loaded(new TestObject());
+    EXPECT_EQ(read(*loaded, text), 23) << "the second of the name is skipped";
+    const bool field = text == fieldFirst;
+    EXPECT_EQ(loaded->getFieldToken(L"x") != uZ::AttrContainer::NoToken, field);
+    EXPECT_EQ(loaded->getAttribute(String(L"x")) != nullptr, !field);
+    SmartPtr<TestObject> again(new TestObject());
+    const std::string saved = write(*loaded);
+    EXPECT_EQ(read(*again, saved), 0) << saved;
+    EXPECT_EQ(write(*again), saved);
+  }
+}
+
 TEST(ContainerCopy, CopiesValuesCustomAttributesAndFieldsButNotTheUuid) {
   SmartPtr<TestObject> source = populated();
   SmartPtr<TestObject> copy(new TestObject());

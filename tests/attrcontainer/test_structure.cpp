@@ -71,6 +71,7 @@ TEST_F(AttrContainerTest, StructureQueries) {
   ASSERT_EQ(handle_.addField(L"empty", YVAttrContainer()), kOk) << "an empty field slot";
   EXPECT_NE(handle_.addField(L"count", handleOn(sub.get())), kOk) << "name of an attribute";
   EXPECT_NE(handle_.addField(L"self", handle_), kOk) << "a cycle";
+  EXPECT_NE(handle_.addCustomAttribute<bool>(L"sub", true), kOk) << "name of a field";
   const String uuid = handle_.assignUuid();
   object_->setName(L"probe");
 

@@ -1,6 +1,7 @@
 // The text form: edge cases as a table, and the forms the readers depend on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "attrtestsupport.h"
@@ -120,14 +121,15 @@ TEST(AttrText, FormsTheReadersRelyOn) {
 }
 
 TEST(AttrText, PackedNormalsSurviveTheirUnpackedText) {
-  // Every encoding whose sign bits agree with the signs of its vector reads back to its
-  // bits (a sign bit on a zero component, or a fold that makes z negative, cannot).
+  // Every encoding whose sign bits agree with the signs of its vector, the sign of a zero
+  // component ("-0") included, reads back to its bits (a fold that gives a component the
+  // other sign than its bit cannot).
   const ScanPoint base;
   int checked = 0;
   for (unsigned bits = 0; bits < 0x10000; ++bits) {
     const Vec3d<double> n = PackedNormal::unpack(static_cast<std::uint16_t>(bits));
-    if ((n.x < 0) != ((bits & 0x8000) != 0) || (n.y < 0) != ((bits & 0x4000) != 0) ||
-        (n.z < 0) != ((bits & 0x2000) != 0))
+    if (std::signbit(n.x) != ((bits & 0x8000) != 0) || std::signbit(n.y) != ((bits & 0x4000) != 0) ||
+        std::signbit(n.z) != ((bits & 0x2000) != 0))
       continue;
     ScanPoint p = base;
     p.setNormal(PackedNormal(static_cast<std::uint16_t>(bits)));

@@ -140,5 +140,11 @@ TYPED_TEST(AttrTyped, FormatOneIsTheBareValue) {
     if (!value) b->setValue(v, nullptr, nullptr);
     b->readValueFrom(is, &rctx);
     EXPECT_TRUE(same(b->valueHolder()->value, a->valueHolder()->value)) << os.str();
+
+    // The bare value is read with readValueFrom only: readFrom reads a block in any format,
+    // and the value is no keyword of a block (skipped, 23, the kind's default).
+    auto c = makeAttr<T>(&v);
+    EXPECT_EQ(readBlock(*c, os.str(), ModelFormat::VALUE_ONLY), kStreamUnknownKeyword) << os.str();
+    EXPECT_TRUE(same(c->valueHolder()->value, attrvalue::defaultValue<T>())) << os.str();
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -157,11 +158,15 @@ TEST(Time, TimeOutFollowsTheClock) {
   EXPECT_TRUE(start.isTimeOut(5.0));
   EXPECT_DOUBLE_EQ(start.elapsedSeconds(), 5.0);
   uZ::Time::setClock(nullptr);
-  // Back on the steady clock, which runs.
+  // Back on the steady clock, which runs: at least the time slept, and no more than the
+  // steady clock measures around it (a bound that holds however loaded the machine is).
+  const auto outerStart = std::chrono::steady_clock::now();
   uZ::Time real = uZ::Time::current();
   yvplatform::Sleep(20);
-  EXPECT_TRUE(real.isTimeOut(0.015));
-  EXPECT_FALSE(real.isTimeOut(10.0));
+  const double elapsed = real.elapsedSeconds();
+  const double outer = std::chrono::duration<double>(std::chrono::steady_clock::now() - outerStart).count();
+  EXPECT_GE(elapsed, 0.015);
+  EXPECT_LE(elapsed, outer + 1e-6);  // the clock counts whole microseconds
 }
 
 }  // namespace

@@ -136,6 +136,9 @@ TEST_F(HostTest, WorkspaceOpenedGivesUpWaitingAfterSixtySeconds) {
   EXPECT_EQ(journal.size(), 1u);
 }
 
+std::atomic<int> g_clockLooks{0};
+std::uint64_t countingClock() { return static_cast<std::uint64_t>(g_clockLooks.fetch_add(1)) + 1; }  // 1 us a look
+
 TEST_F(HostTest, WorkspaceOpenedWaitsForTheStructure) {
   SmartPtr<ModelContext> context = newContext(0, false, false);
   SmartPtr<uZ::ScanPointOctDataBase> db(new uZ::ScanPointOctDataBase(false));
@@ -145,12 +148,18 @@ TEST_F(HostTest, WorkspaceOpenedWaitsForTheStructure) {
   std::atomic<bool> loadedWhenHeard{false};
   listener->action = [&](const SmartPtr<YVEvent>&) { loadedWhenHeard = db->isStructureLoaded(); };
   host_->addEventListener(SmartPtr<YVEventListener>(listener.get()));
+  // The structure comes only once the wait has started and found it missing: its second
+  // look at the clock is the time-out test after a poll.
+  g_clockLooks = 0;
+  uZ::Time::setClock(countingClock);
   std::thread loader([&] {
-    std::this_thread::sleep_for(60ms);
+    waitFor([] { return g_clockLooks.load() >= 2; });
     db->setStructureLoaded(true);
   });
   impl_->onWorkspaceOpened(*context);
   loader.join();
+  uZ::Time::setClock(nullptr);
+  EXPECT_GE(g_clockLooks.load(), 2);
   EXPECT_TRUE(loadedWhenHeard.load());
   EXPECT_TRUE(logLines("Gave up").empty());
 }

@@ -5,6 +5,7 @@
 #include "attributes/attr.h"
 #include "host/taskmanagereventpropagator.h"
 #include "hostfixture.h"
+#include "platform/callgate.h"
 #include "private_files/yvworkspaceimpl.h"
 #include "uzlib/attrstrings.h"
 #include "uzlib/object.h"
@@ -114,12 +115,12 @@ TEST_F(HostTest, ClosingWaitsForASelectionListenerOutsideTheModelLock) {
   impl_->init(host_.get(), context);
   Journal journal;
   SmartPtr<RecordingListener> listener(new RecordingListener(journal, "workspace"));
-  std::atomic<bool> inListener{false}, closing{false}, gotLock{false};
+  std::atomic<bool> inListener{false}, closing{false}, closeWaited{false}, gotLock{false};
   listener->action = [&](const SmartPtr<YVEvent>& event) {
     if (event->getKind() != YVWorkspaceEvent::OBJECT_SELECTION_CHANGED) return;  // not the closed event
     inListener = true;
     waitFor([&] { return closing.load(); });
-    std::this_thread::sleep_for(50ms);  // the close is waiting for this call by now
+    closeWaited = waitFor([] { return yvplatform::CallGate::drainsWaiting() > 0; });  // the close waits for this call
     gotLock = waitFor([&] { return uZ::AllocMain(true, context, uZ::AllocMain::Wait::Try).isLocked(); }, 2000ms);
   };
   impl_->findWorkspace(context).workspace->addEventListener(SmartPtr<YVEventListener>(listener.get()));
@@ -128,6 +129,7 @@ TEST_F(HostTest, ClosingWaitsForASelectionListenerOutsideTheModelLock) {
   closing = true;
   impl_->onWorkspaceClosed(*context);
   changer.join();
+  EXPECT_TRUE(closeWaited.load());
   EXPECT_TRUE(gotLock.load());
 }
 

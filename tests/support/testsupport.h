@@ -9,17 +9,10 @@
 
 namespace yvtest {
 
-// Folder of the built libraries and programs (set by ctest; defaults to the test's folder).
-inline std::string binDir() {
-  const char* d = std::getenv("YV_BIN_DIR");
-  return d ? d : ".";
-}
-
-// Root of the source tree (set by ctest).
-inline std::string sourceDir() {
-  const char* d = std::getenv("YV_SOURCE_DIR");
-  return d ? d : ".";
-}
+// Folder of the built libraries and programs, and root of the source tree: the build's own
+// paths, so that a suite finds its data from whatever folder it is started in.
+inline std::string binDir() { return YV_TEST_BIN_DIR; }
+inline std::string sourceDir() { return YV_TEST_SOURCE_DIR; }
 
 // How long a test waits for something that is bound to happen. Generous, because it only
 // runs out when a test fails (and sanitizer builds are slow); waits that expect nothing to

@@ -1,5 +1,5 @@
 #pragma once
-// A helper program of the tests (build/.../bin, YV_BIN_DIR) run as a child process whose
+// A helper program of the tests (in yvtest::binDir()) run as a child process whose
 // standard output the test reads: to its end, or a byte at a time while the child waits to
 // be killed.
 #include <fcntl.h>
@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport.h"
+
 extern char** environ;
 
 namespace wstest {
@@ -20,8 +22,7 @@ namespace wstest {
 class ChildProcess {
  public:
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
-    const char* bin = std::getenv("YV_BIN_DIR");
-    const std::string path = std::string(bin ? bin : ".") + "/" + program;
+    const std::string path = yvtest::binDir() + "/" + program;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;

@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/callgate.h"
 #include "platform/module.h"
 #include "platform/sync.h"
 #include "private_files/yvattrcontainerimpl.h"
@@ -387,6 +388,11 @@ TEST_F(Objects, SelectionEventsReachTheAppOnceOnTheHandOffsThread) {
   };
   SmartPtr<SelectionListener> listener(new SelectionListener());
   ws_->addEventListener(SmartPtr<YVEventListener>(listener.get()));
+  // Every delivery holds a pass of the workspace's call gate from its hand-off until it is
+  // done: once the gate is drained, a second delivery would have arrived.
+  auto deliveries = std::make_shared<yvplatform::CallGate>();
+  ws_->getImpl()->setCallGate(deliveries);
+  auto drained = [&] { return deliveries->drain(static_cast<DWORD>(yvtest::kWaitLimit.count())); };
   SmartPtr<ModelContext> context = this->context();
   SmartPtr<uZ::PtSetObject> grey = ws_->getImpl()->findScanObject(0);
   uZ::Models* models = uZ::Models::instance();
@@ -415,9 +421,8 @@ TEST_F(Objects, SelectionEventsReachTheAppOnceOnTheHandOffsThread) {
       uZ::AllocMain lock(true, context);
       context->root()->announceChange(uZ::AttrStrings::PointSelectionChanged);
     }
-    std::vector<SelectionListener::Seen> seen = listener->waitFor(2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // room for a second delivery
-    seen = listener->take();
+    ASSERT_TRUE(drained());
+    std::vector<SelectionListener::Seen> seen = listener->take();
     ASSERT_EQ(seen.size(), 2u) << "once each";
     std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.kind < b.kind; });
     EXPECT_EQ(seen[0].kind, YVWorkspaceEvent::OBJECT_SELECTION_CHANGED);
@@ -441,7 +446,7 @@ TEST_F(Objects, SelectionEventsReachTheAppOnceOnTheHandOffsThread) {
     uZ::AllocMain lock(true, context);
     context->root()->selectObjects({});
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(drained());
   EXPECT_TRUE(listener->take().empty());
   ws_->removeEventListener(SmartPtr<YVEventListener>(listener.get()));
 }

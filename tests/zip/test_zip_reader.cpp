@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <fstream>
+#include <string>
 
 #include "platform/filetime.h"
 #include "ziptest.h"
@@ -34,6 +35,17 @@ RawEntry entry(const std::string& name, const std::string& content, std::uint16_
   e.content = bytesOf(content);
   e.method = method;
   return e;
+}
+
+// What this process has read with read(2) and pread(2) so far, as the kernel counts it.
+std::uint64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
 }
 
 }  // namespace
@@ -353,9 +365,18 @@ TEST(ZipReader, BrokenArchives) {
     Bytes big = rawArchive({entry("a.txt", "alpha alpha alpha"), entry("b.txt", "beta", 8)},
                            std::string(comment.begin(), comment.end()), prefix);
     ASSERT_EQ(big.size(), commentStart + comment.size());
-    const auto started = std::chrono::steady_clock::now();
+    // Read from a file, the reader's work is what the kernel counts it reading, a bound that
+    // holds however loaded the machine is: less than the archive once, where reading each
+    // planted directory whole reads it 2,900 times.
+    TempFolder tmp;
+    writeFile(tmp / "big.zip", big);
+    const std::uint64_t before = bytesReadSoFar();
+    ZipArchiveHandle* h = reader::openArchive(W(tmp / "big.zip").c_str(), nullptr);
+    const std::uint64_t readBytes = bytesReadSoFar() - before;
+    ASSERT_NE(h, nullptr);
+    EXPECT_LT(readBytes, big.size());
+    reader::closeArchive(h);
     Reader r(std::move(big));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     ASSERT_NE(r.handle, nullptr);
     EXPECT_EQ(r.count(), 2);
   }

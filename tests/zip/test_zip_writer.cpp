@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "platform/filetime.h"
@@ -58,6 +59,14 @@ struct PipeSource {
   std::unique_ptr<yvplatform::FileHandle> readEnd;
   std::thread feeder;
 };
+
+// The seconds of the clock the writer stamps with: std::time lags clock_gettime by up to a
+// few milliseconds after each second, so it cannot bracket the writer's stamp.
+std::int64_t realTimeSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec;
+}
 
 }  // namespace
 
@@ -388,10 +397,10 @@ TEST(ZipWriter, SizeAndCountLimits) {
 // Memory and folder entries get the current time: DOS in local time, UT in UTC.
 TEST(ZipWriter, CurrentTimeStamps) {
   const yvtest::ScopedTimeZone zone("Europe/Berlin");
-  const std::int64_t before = std::time(nullptr);
+  const std::int64_t before = realTimeSeconds();
   MemoryArchive a;
   ASSERT_EQ(a.add("now.txt", bytesOf("now")), ZR_OK);
-  const std::int64_t after = std::time(nullptr);
+  const std::int64_t after = realTimeSeconds();
   const auto e = parseArchive(a.bytes()).at(0);
   const UtField ut = utField(e.localExtra);
   ASSERT_EQ(ut.times.size(), 3U);

@@ -117,6 +117,14 @@ TEST_F(IteratorsTest, ScanIteratorLoadsWhatItNeedsAndHoldsTheLockForItsLife) {
   ASSERT_EQ(s->loadData(), YVMessages::YV_OK);
   { SmartPtr<YVPointIterator> it = s->iterator(); }
   EXPECT_TRUE(s->dataLoaded());  // loaded before: stays loaded
+  // Unloaded while the iterator holds them and loaded again before it lets go: they stay.
+  {
+    SmartPtr<YVPointIterator> it = s->iterator();
+    ASSERT_TRUE(it->next());
+    EXPECT_EQ(s->unloadData(), YVMessages::YV_OK);
+    EXPECT_EQ(s->loadData(), YVMessages::YV_OK);
+  }
+  EXPECT_TRUE(s->dataLoaded());
 }
 
 TEST_F(IteratorsTest, BlockSelectionOfABoxGivesItsPointsScanByScan) {

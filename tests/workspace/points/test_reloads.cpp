@@ -46,7 +46,9 @@ TEST_F(PointsTest, ReloadAfterAnotherHandleSavedTheFileReadsTheOpenedPoints) {
 }
 
 // One of the scans unloaded: the cloud and a box selection still hold all points, and the
-// scan is unloaded again afterwards.
+// scan is unloaded again afterwards. The cloud is read to its end before the selection is
+// made: its job loads the unloaded scan for a moment, and a selection's reader that meets
+// the scan locked meanwhile passes it over (reads never wait).
 TEST_F(PointsTest, UnloadedScanStaysInTheCloudAndInBoxSelections) {
   SmartPtr<YVWorkspace> ws(new YVWorkspace(workspace_));
   ws->init();
@@ -54,9 +56,10 @@ TEST_F(PointsTest, UnloadedScanStaysInTheCloudAndInBoxSelections) {
   const auto read = [&] {
     SmartPtr<YVPointIterator> cloud =
         SmartPtr<YVPointCloud>(new YVPointCloud(*new YVPointCloudImpl(workspace_)))->iterator();
+    const int inCloud = cloud ? count(*cloud) : -1;
     SmartPtr<YVPointSelection> box = ws->createSelection(everywhere);
     SmartPtr<YVPointIterator> selected = box ? box->iterator() : SmartPtr<YVPointIterator>();
-    return std::pair<int, int>(cloud ? count(*cloud) : -1, selected ? count(*selected) : -1);
+    return std::pair<int, int>(inCloud, selected ? count(*selected) : -1);
   };
   const std::pair<int, int> all = read();
   int withReturn = 0;

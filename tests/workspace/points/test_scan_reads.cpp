@@ -6,6 +6,7 @@
 
 #include "pointsfixture.h"
 #include "private_files/pointreads.h"
+#include "testsupport.h"
 #include "yvpointcloud.h"
 #include "yvworkspace.h"
 
@@ -181,19 +182,26 @@ TEST_F(PointsTest, UnloadBeforeTheLockLeavesNothingToRead) {
 
 // Readers on one thread, an app unloading and loading the same scan on another: every read
 // either sees the points whole or reports that it could not (ASan and TSan watch the
-// records).
+// records). The unloader starts each round of cycles only once a read has succeeded since
+// the last, so reads are served between the unloads however the threads are scheduled (the
+// iterator loads what it needs, so it reads while the unloader waits).
 TEST_F(PointsTest, ReadsDuringUnloadsOnAnotherThreadNeverReadFreedPoints) {
   SmartPtr<YVScan> reader = scan(0), unloader = scan(0);
   const KnownScan& k = known_[0];
+  constexpr int kRounds = 3;
   std::atomic<bool> done{false};
+  std::atomic<int> served{0}, roundsServed{0};
   std::thread other([&] {
-    for (int i = 0; i < 300; ++i) {
-      unloader->unloadData();
-      unloader->loadData();
+    for (int round = 0; round < kRounds; ++round) {
+      const int before = served;
+      if (yvtest::waitFor([&] { return served > before; })) ++roundsServed;
+      for (int i = 0; i < 100; ++i) {
+        unloader->unloadData();
+        unloader->loadData();
+      }
     }
     done = true;
   });
-  int served = 0;
   while (!done) {
     YVPointXYZRGB p;
     const YV_RESULT r = reader->getPoint(7, 9, p);
@@ -207,14 +215,16 @@ TEST_F(PointsTest, ReadsDuringUnloadsOnAnotherThreadNeverReadFreedPoints) {
     ASSERT_TRUE(rr == kOk || rr == kNoData || rr == kLocked) << rr;
     if (rr == kOk) {
       ASSERT_TRUE(samePoint(rows[1][3], k.at(1, 3)));
+      ++served;
     }
     if (SmartPtr<YVPointIterator> it = reader->iterator()) {
-      while (it->next()) {
-      }
+      bool walked = false;
+      while (it->next()) walked = true;
+      if (walked) ++served;
     }
   }
   other.join();
-  EXPECT_GT(served, 0);
+  EXPECT_EQ(roundsServed, kRounds);
 }
 
 TEST_F(PointsTest, WorkspaceGivesItsScansAsObjectsAndItsPointCloud) {
