@@ -3,12 +3,15 @@
 // workspace file ("site.yvws"), a byte giving the length of the point file's name and that
 // name, the rest the point file. A workspace that loads is saved again, must load back, and
 // the model read back must equal the first in every object, attribute and point record.
+// The workspace text is resealed first, so that its mutations reach the parser rather than
+// stop at the checksum (the tests cover the refusal of damage).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzzsupport.h"
 #include "modelsupport.h"
+#include "workspaceseal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const yvfuzz::RunFolder run;
@@ -21,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The point file beside the workspace file, under a name of one component.
   if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("/\0", 2)) != std::string::npos)
     return 0;
-  yvfuzz::writeFile(run / "site.yvws", workspace.data(), workspace.size());
+  const std::string text = yvtest::resealed(std::string(workspace.begin(), workspace.end()));
+  yvfuzz::writeFile(run / "site.yvws", text.data(), text.size());
   yvfuzz::writeFile(run / name, points.data(), points.size());
 
   const yvfuzz::OwnContext first;

@@ -46,6 +46,9 @@ file(WRITE ${WORK_DIR}/wrong.xml "<AppManifest name=\"Plain\"><attr key=\"app_dl
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${PLAIN_DIR} -B ${WORK_DIR}/wrong -G Ninja
                         -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DPLAIN_MANIFEST=${WORK_DIR}/wrong.xml
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(rc EQUAL 0 OR NOT out MATCHES "\"libother.so\"; its app_dll must name.*<attr key=\"app_dll\">libsdkplain.so</attr>")
+# CMake wraps the message at a width, wherever the paths put the breaks: match it with its
+# white space folded.
+string(REGEX REPLACE "[ \t\r\n]+" " " flat "${out}")
+if(rc EQUAL 0 OR NOT flat MATCHES "\"libother.so\"; its app_dll must name.*<attr key=\"app_dll\">libsdkplain.so</attr>")
   message(FATAL_ERROR "a wrong app_dll was not refused as it should be (${rc}):\n${out}")
 endif()

@@ -21,6 +21,7 @@
 #include "uzlib/pointset.h"
 #include "uzlib/ptxreader.h"
 #include "workspacefiles.h"
+#include "workspaceseal.h"
 
 namespace wstest {
 
@@ -31,6 +32,7 @@ using YV_1_1::SmartPtr;
 using TempDir = yvtest::TempFolder;
 using yvtest::pointFileOf;
 using yvtest::readAll;
+using yvtest::resealed;
 using yvtest::writeAll;
 
 // A registered context, removed again when the holder goes.
@@ -49,16 +51,6 @@ class OwnContext {
   int id_;
   SmartPtr<ModelContext> context_;
 };
-
-// A workspace file's text with its checksum line made to fit again (after a test changed
-// the text on purpose).
-inline std::string resealed(std::string text) {
-  const std::size_t last = text.rfind("checksum ");
-  if (last != std::string::npos) text.resize(last);
-  char hex[16];
-  const auto end = std::to_chars(hex, hex + 16, uZ::dataChecksum(text.data(), text.size()), 16).ptr;
-  return text + "checksum " + std::string(std::size_t(16 - (end - hex)), '0') + std::string(hex, end) + "\n";
-}
 
 inline std::vector<SmartPtr<uZ::PtSetObject>> scansOf(ModelContext& context) {
   uZ::AllocMain lock(true, &context);
