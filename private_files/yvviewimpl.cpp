@@ -4,6 +4,7 @@
 
 #include "apps/apppackage_1_1.h"
 #include "core/module_globals.h"
+#include "host/heldifalive.h"
 #include "platform/mfc.h"
 #include "private_files/yvapphostimpl.h"
 #include "private_files/yvattrcontainerimpl.h"
@@ -141,18 +142,24 @@ bool YVView::YVViewImpl::raise(const SmartPtr<YVEvent>& event) {
   return event->isConsumed();
 }
 
+SmartPtr<YVView> YVView::YVViewImpl::heldOwner() const {
+  // Not revived: once its last reference went, the handle is being destroyed (its
+  // destructor unregisters the input handler, and input may arrive until then).
+  return heldIfAlive(getOwner());
+}
+
 bool YVView::YVViewImpl::raiseMouse(int kind, unsigned flags, POINT point) {
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
-  YVView* owner = getOwner();
-  if (owner == nullptr) return false;
-  return raise(SmartPtr<YVEvent>(new YVMouseEvent(kind, SmartPtr<YVView>(owner), flags, point)));
+  SmartPtr<YVView> owner = heldOwner();
+  if (!owner) return false;
+  return raise(SmartPtr<YVEvent>(new YVMouseEvent(kind, owner, flags, point)));
 }
 
 bool YVView::YVViewImpl::raiseKey(int kind, unsigned keyCode, unsigned repeatCount, unsigned flags) {
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
-  YVView* owner = getOwner();
-  if (owner == nullptr) return false;
-  return raise(SmartPtr<YVEvent>(new YVKeyEvent(kind, SmartPtr<YVView>(owner), keyCode, repeatCount, flags)));
+  SmartPtr<YVView> owner = heldOwner();
+  if (!owner) return false;
+  return raise(SmartPtr<YVEvent>(new YVKeyEvent(kind, owner, keyCode, repeatCount, flags)));
 }
 
 bool YVView::YVViewImpl::OnLButtonDown(unsigned f, POINT p) { return raiseMouse(YVMouseEvent::L_BUTTON_DOWN, f, p); }
@@ -166,9 +173,9 @@ bool YVView::YVViewImpl::OnMouseMove(unsigned f, POINT p) { return raiseMouse(YV
 
 bool YVView::YVViewImpl::OnMouseWheel(unsigned flags, std::int16_t delta, POINT point) {
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
-  YVView* owner = getOwner();
-  if (owner == nullptr) return false;
-  return raise(SmartPtr<YVEvent>(new YVMouseWheelEvent(0, SmartPtr<YVView>(owner), flags, point, delta)));
+  SmartPtr<YVView> owner = heldOwner();
+  if (!owner) return false;
+  return raise(SmartPtr<YVEvent>(new YVMouseWheelEvent(0, owner, flags, point, delta)));
 }
 
 bool YVView::YVViewImpl::OnKeyDown(unsigned k, unsigned r, unsigned f) { return raiseKey(YVKeyEvent::KEY_DOWN, k, r, f); }

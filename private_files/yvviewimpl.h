@@ -63,6 +63,8 @@ class YV_TEST_API YVView::YVViewImpl : public YVEventDispatcher::YVEventDispatch
   static SmartPtr<YVView> registeredView(uZ::BaseViewer* viewer, const Module& module);
 
  private:
+  // The view handle with a reference held, or null while it is going.
+  SmartPtr<YVView> heldOwner() const;
   bool raiseMouse(int kind, unsigned flags, POINT point);
   bool raiseKey(int kind, unsigned keyCode, unsigned repeatCount, unsigned flags);
   bool raise(const SmartPtr<YVEvent>& event);

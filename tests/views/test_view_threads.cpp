@@ -8,6 +8,7 @@
 
 #include "attributes/attr.h"
 #include "private_files/yvattrcontainerimpl.h"
+#include "private_files/yvview3dimpl.h"
 #include "scopedpointloaderwaitsettings.h"
 #include "sketchfixture.h"
 #include "uz3d/base3dviewer.h"
@@ -172,6 +173,29 @@ TEST_F(ViewThreadsTest, AnInputCallInFlightEndsBeforeTheViewGoes) {
   closing.join();
   EXPECT_TRUE(listener->left.load());
   EXPECT_TRUE(closed.load());
+}
+
+// A view handle whose last reference went gets no more input: the viewer may still deliver
+// some until the handle's destructor has unregistered it, and an event built then would
+// hold the dying view again and hand it, half destroyed, to the listeners. A handle no one
+// took a reference to yet (count 0) stands for it here.
+TEST_F(ViewThreadsTest, InputDoesNotReviveAViewHandleNoOneHolds) {
+  SmartPtr<uZ3d::Base3dViewer> viewer =
+      uZ3d::Base3dViewer::create(BaseWindowDef::ViewerRoleStandard, true, 16, 16, context_, {});
+  ASSERT_TRUE(viewer);
+  SmartPtr<YVView3d::YVView3dImpl> impl(new YVView3d::YVView3dImpl(viewer.get(), YV_1_1::YVView::VIEW_3D));
+  auto* unheld = new YVView3d(impl);
+  unheld->init();
+  struct Counting : YV_1_1::YVViewEventListener {
+    std::atomic<int> moves{0};
+    void onMouseMove(const SmartPtr<YV_1_1::YVMouseEvent>&) override { ++moves; }
+  };
+  SmartPtr<Counting> listener(new Counting());
+  impl->addEventListener(SmartPtr<YV_1_1::YVEventListener>(listener.get()));
+  EXPECT_FALSE(viewer->inputMouseMove(0, POINT{1, 1}));
+  EXPECT_EQ(listener->moves.load(), 0);
+  delete unheld;  // still whole: no event took and dropped a reference to it
+  EXPECT_EQ(viewer->appHandlerCount(), 0u);
 }
 
 TEST_F(ViewThreadsTest, OverlappingPointLoadingWaitsRestoreWhatWasBefore) {
