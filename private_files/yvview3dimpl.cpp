@@ -112,12 +112,17 @@ void YVView3d::YVView3dImpl::releaseDrawables() {
   std::vector<SmartPtr<_3AppRenderable>> wrappers;
   {
     std::lock_guard<std::mutex> held(wrappersLock_);
+    released_ = true;  // an add that attaches from now on takes its wrapper out again
     wrappers = std::exchange(wrappers_, {});
   }
-  if (l.ogl == nullptr || wrappers.empty()) return;
+  detach(l.ogl, wrappers);
+}
+
+void YVView3d::YVView3dImpl::detach(uZ3d::OglViewer* ogl, const std::vector<SmartPtr<_3AppRenderable>>& wrappers) {
+  if (ogl == nullptr || wrappers.empty()) return;
   std::vector<SmartPtr<YVRenderable3D>> drawables;
   {
-    uZ3d::AllocScene scene(l.ogl, uZ3d::AllocScene::writeContext, false);
+    uZ3d::AllocScene scene(ogl, uZ3d::AllocScene::writeContext, false);
     uZ::AllocMain lock(true, currentContext());
     for (const auto& wrapper : wrappers) {
       drawables.push_back(wrapper->takeRenderable());
@@ -314,9 +319,18 @@ void YVView3d::YVView3dImpl::addRenderable(SmartPtr<YVRenderable3D> renderable) 
     attached = folder_->addChild(wrapper.get(), 48);
   }
   if (!attached) return;
-  renderables_[renderable.get()] = wrapper;
-  std::lock_guard<std::mutex> held(wrappersLock_);
-  wrappers_.push_back(wrapper);
+  bool late = false;
+  {
+    std::lock_guard<std::mutex> held(wrappersLock_);
+    late = released_;
+    if (!late) wrappers_.push_back(wrapper);
+  }
+  // The view was invalidated while this attached (the host closed it on its own thread):
+  // its release did not see the wrapper, so it leaves here.
+  if (late)
+    detach(l.ogl, {wrapper});
+  else
+    renderables_[renderable.get()] = wrapper;
 }
 
 void YVView3d::YVView3dImpl::removeRenderable(SmartPtr<YVRenderable3D> renderable) {

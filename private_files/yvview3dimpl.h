@@ -73,13 +73,17 @@ class YV_TEST_API YVView3d::YVView3dImpl : public YVView::YVViewImpl {
   // Takes every drawable out of its wrapper and the wrappers out of the scene; for the
   // view's invalidation, which may run on the host's thread while the app uses the view.
   void releaseDrawables();
+  // Takes the drawables out of the wrappers and the wrappers (and a folder left empty) out
+  // of the scene; the drawables are released after the locks.
+  static void detach(uZ3d::OglViewer* ogl, const std::vector<SmartPtr<_3AppRenderable>>& wrappers);
 
   SmartPtr<uZ3d::_3Object> folder_;
   std::map<YVRenderable3D*, SmartPtr<_3AppRenderable>> renderables_;
-  // The attached wrappers once more, for releaseDrawables (a leaf lock: nothing is taken
-  // or called under it).
+  // The attached wrappers once more, for releaseDrawables, and whether it ran (a leaf lock:
+  // nothing is taken or called under it).
   std::mutex wrappersLock_;
   std::vector<SmartPtr<_3AppRenderable>> wrappers_;
+  bool released_ = false;  // by releaseDrawables, for good: the view lost its viewer
 };
 
 }  // namespace YV_1_1

@@ -141,6 +141,27 @@ TEST_F(ViewThreadsTest, DrawablesAnAppLeavesInAViewGoBeforeItsLibrary) {
   viewer.reset();  // the scene goes; nothing of the app is left in it to release
 }
 
+// A drawable that the app adds while the host closes the view: the close finds nothing to
+// release yet, and the add attaches its wrapper after that. It must not stay in the closed
+// viewer's scene, which may outlive the app's library.
+TEST_F(ViewThreadsTest, ADrawableAddedWhileTheViewClosesDoesNotStayInItsScene) {
+  YVView3d* view = openView(Shot());
+  ASSERT_NE(view, nullptr);
+  SmartPtr<uZ::BaseViewer> viewer = uZ::BaseViewer::getViewerList().back();
+  SmartPtr<uZ3d::OglViewer> ogl(static_cast<uZ3d::Base3dViewer*>(viewer.get())->getOglViewer());
+  SmartPtr<Dot> dot(new Dot());
+  std::thread app;
+  {
+    uZ3d::AllocScene scene(ogl.get(), uZ3d::AllocScene::writeContext, false);
+    app = std::thread([&] { view->addRenderable(SmartPtr<YV_1_1::YVRenderable3D>(dot.get())); });
+    // The add holds the viewer and waits to attach.
+    ASSERT_TRUE(waitFor([&] { return ogl->sceneLockWaiters() == 1; }));
+    viewer->closeWindow();
+  }
+  app.join();
+  EXPECT_EQ(dot->refCount(), 1) << "only the test holds it, not the closed viewer's scene";
+}
+
 // Input delivered on a thread of its own while the view closes on another: the close waits
 // for the listener's call, and the view's impl outlives it.
 TEST_F(ViewThreadsTest, AnInputCallInFlightEndsBeforeTheViewGoes) {
