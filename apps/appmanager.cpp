@@ -42,14 +42,15 @@ bool confirmed(unsigned mode, AppPackage& package) {
   return query.DoModal() == IDOK;
 }
 
-// An installer's temporary folder: never an app. Removed at start-up when its installer
-// is gone (killed); one whose installer still runs (its lock is held) is left alone.
+// An installer's temporary folder (an app being installed or removed): never an app.
+// Removed at start-up when its installer is gone (killed); one whose installer still runs
+// (its lock is held) is left alone.
 void removeInstallLeftover(const std::string& path) {
   const auto unused = yvplatform::FolderLock::tryLock(path);
   if (!unused) return;
   std::error_code error;
   std::filesystem::remove_all(path, error);
-  log(String(L"Removed ") + String(path) + String(L", left by an installation that did not finish."), __LINE__);
+  log(String(L"Removed ") + String(path) + String(L", left by an installer that did not finish."), __LINE__);
 }
 
 bool isDeclined(int code) { return code == kAppCancelled || code == kAppCancelledToo; }

@@ -17,8 +17,9 @@ const wchar_t* appNameProblem(const String& name);
 inline constexpr std::size_t MaxAppNameBytes = 255;
 
 // The installer builds an app folder under a temporary name beside its final one and
-// renames it into place when it is complete (docs/apps.md); a folder of Apps with this
-// prefix is what a killed installer left behind.
+// renames it into place when it is complete, and renames an app folder it removes to such a
+// name before it deletes it (docs/apps.md); a folder of Apps with this prefix is what a
+// killed installer left behind.
 inline constexpr std::string_view InstallTemporaryPrefix = ".yvinstall-";
 inline bool isInstallTemporary(std::string_view folderName) { return folderName.starts_with(InstallTemporaryPrefix); }
 

@@ -443,6 +443,27 @@ bool renameIntoPlace(const std::string& from, const std::string& to) {
   return ok && withFolder(folderOf(to), [](int fd) { return ::fsync(fd) == 0; });
 }
 
+bool renameAside(const std::string& path, const std::string& prefix, std::string* aside) {
+  struct stat st {};
+  if (aside == nullptr || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (aside != nullptr) errno = ENOTDIR;
+    return false;
+  }
+  const std::string parent = folderOf(path);
+  std::string reserved;
+  if (!makeTempFolder(parent, prefix, &reserved)) return false;
+  // rename replaces the empty folder that reserved the name, in one step.
+  if (::rename(path.c_str(), reserved.c_str()) != 0) {
+    const int saved = errno;
+    ::rmdir(reserved.c_str());
+    errno = saved;
+    return false;
+  }
+  *aside = reserved;
+  withFolder(parent, [](int fd) { return ::fsync(fd) == 0; });  // the move is done either way
+  return true;
+}
+
 std::unique_ptr<FolderLock> FolderLock::tryLock(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY);
   if (fd < 0) return nullptr;

@@ -148,9 +148,16 @@ PLATFORM_API bool syncFileSystem(const std::string& folder);
 // and writes the folder that holds to to disk. False, with from where it was, when to
 // exists or the rename fails.
 PLATFORM_API bool renameIntoPlace(const std::string& from, const std::string& to);
+// Moves the folder at path (not a link) to a new name "<its folder>/<prefix>XXXXXX" beside it,
+// reserved with mkdtemp so that nothing else is replaced, then writes the folder that holds
+// it to disk (a failed sync is not reported: the move has happened): one step that takes the
+// folder out from under its name, for a removal that must not leave half of it there.
+// *aside receives the new path. False, with path where it was and no new name left behind,
+// when path is no folder or the rename fails.
+PLATFORM_API bool renameAside(const std::string& path, const std::string& prefix, std::string* aside);
 // An advisory lock (flock) on a folder for as long as the object lives; it goes with its
-// process, also one that is killed. The installer holds one on the folder it builds, so
-// that a start-up that removes what killed installers left tells a live one apart.
+// process, also one that is killed. The installer holds one on the folder it builds or
+// removes, so that a start-up that removes what killed installers left tells a live one apart.
 class PLATFORM_API FolderLock {
  public:
   // Null when the folder cannot be opened or another holder has it locked.

@@ -1,6 +1,6 @@
 // The installer builds an app folder under a temporary name in Apps and renames it into
-// place last: Apps holds complete apps, and what a killed installer leaves is removed by
-// the next start, never listed.
+// place last, and removes one by renaming it to such a name first: Apps holds complete apps,
+// and what a killed installer leaves is removed by the next start, never listed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +8,7 @@
 
 #include "appsfixture.h"
 #include "apptest.h"
+#include "childprocess.h"
 #include "platform/file.h"
 
 namespace appstest {
@@ -64,6 +65,42 @@ TEST_F(AppsTest, StartUpRemovesWhatAKilledInstallerLeft) {
   running.reset();  // that installer was killed after all
   ASSERT_EQ(manager_->initInstalledApps(), 0);
   EXPECT_EQ(namesIn(appsFolder()), std::set<std::string>{"Greeter"});
+}
+
+// Killed right after the step that commits it, the installer has installed or removed the
+// app whole; the next start lists what is in Apps and clears what the killed run left.
+TEST_F(AppsTest, AnInstallerKilledAtItsStepLeavesTheAppWholeOrGone) {
+  const std::string greeter = appsFolder() + "/Greeter";
+  ASSERT_TRUE(yvplatform::makeFolders(appsFolder()));
+  struct Case {
+    const char* step;
+    bool installedBefore;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"built", false, {"-install", examplePackage("Greeter"), greeter}},
+      {"aside", true, {"-uninstall", greeter}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    if (c.installedBefore) makeAppFolder("Apps/Greeter", "Greeter", "libGreeter.so", exampleLibrary("Greeter"));
+    std::vector<std::string> arguments{c.step};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    yvtest::ChildProcess installer("stoppinginstaller", arguments);
+    ASSERT_TRUE(installer.started());
+    ASSERT_EQ(installer.readByte(), '!') << "the installer did not reach its step";
+    EXPECT_EQ(installer.kill(), -1);
+    const std::set<std::string> left = namesIn(appsFolder());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left.begin()->starts_with(".yvinstall-")) << *left.begin();
+
+    manager_.reset();  // the host starts again
+    AppManager::cleanup();
+    manager_ = AppManager::getInstance();
+    ASSERT_EQ(manager_->initInstalledApps(), 0);
+    EXPECT_EQ(manager_->getInstalledApps(), std::set<String>{});
+    EXPECT_EQ(namesIn(appsFolder()), std::set<std::string>{});
+  }
 }
 
 }  // namespace

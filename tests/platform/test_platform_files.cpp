@@ -216,6 +216,31 @@ TEST(PlatformFile, ReplacingFileIsCompleteOrAbsent) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), std::filesystem::directory_iterator()), 1);
 }
 
+TEST(PlatformFile, RenameAsideMovesAFolderWholeOrNothing) {
+  TempFolder tmp;
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(makeFolders(tmp / "app/res"));
+  ASSERT_TRUE(writeFileReplacing(tmp / "app/res/a.txt", "a", 1));
+  fs::create_symlink(tmp / "app", tmp / "link");
+  ASSERT_TRUE(writeFileReplacing(tmp / "file", "f", 1));
+  // Not a link, a file, a missing name, nor a folder into itself ("app/" reserves its new
+  // name inside app): none moves, and none leaves its reserved name behind.
+  std::string aside;
+  for (const char* name : {"link", "file", "missing", "app/"})
+    EXPECT_FALSE(renameAside(tmp / name, ".gone-", &aside)) << name;
+  const auto count = [](const std::string& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+  };
+  EXPECT_EQ(count(tmp.path()), 3);
+  EXPECT_EQ(count(tmp / "app"), 1);
+
+  ASSERT_TRUE(renameAside(tmp / "app", ".gone-", &aside));
+  EXPECT_FALSE(pathExists(tmp / "app"));
+  EXPECT_EQ(fs::path(aside).parent_path(), fs::path(tmp.path()));
+  EXPECT_TRUE(fs::path(aside).filename().string().starts_with(".gone-")) << aside;
+  EXPECT_EQ(readFile(aside + "/res/a.txt"), bytesOf("a"));
+}
+
 TEST(PlatformRandom, BytesDifferBetweenCalls) {
   unsigned char a[32] = {}, b[32] = {};
   ASSERT_TRUE(randomBytes(a, sizeof a));

@@ -14,6 +14,7 @@ namespace wstest {
 namespace {
 
 using YV_1_1::String;
+using yvtest::ChildProcess;
 
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;

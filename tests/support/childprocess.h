@@ -17,12 +17,12 @@
 
 extern char** environ;
 
-namespace wstest {
+namespace yvtest {
 
 class ChildProcess {
  public:
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
-    const std::string path = yvtest::binDir() + "/" + program;
+    const std::string path = binDir() + "/" + program;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -81,4 +81,4 @@ class ChildProcess {
   int out_ = -1;
 };
 
-}  // namespace wstest
+}  // namespace yvtest
