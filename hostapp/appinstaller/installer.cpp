@@ -94,7 +94,8 @@ int uninstall(const fs::path& folder) {
   reached(Step::RemoveMovedAside);
   fs::remove_all(aside, error);
   // The app is gone either way; what could not be deleted goes at the host's next start.
-  if (error) std::fprintf(stderr, "AppInstaller: cannot delete all of %s: %s\n", aside.c_str(), error.message().c_str());
+  if (error)
+    std::fprintf(stderr, "AppInstaller: cannot delete all of %s: %s\n", aside.c_str(), error.message().c_str());
   return kSuccess;
 }
 
