@@ -74,19 +74,19 @@ CameraAim framing(const Box& box, const V& direction, const V& up, double aspect
 
 }  // namespace
 
-std::optional<CameraSpec> parseCamera(const std::string& text, std::string* why) {
-  CameraSpec spec;
-  if (text == "overview") return spec;
+std::optional<CameraChoice> parseCamera(const std::string& text, std::string* why) {
+  CameraChoice choice;
+  if (text == "overview") return choice;
   if (text == "top") {
-    spec.kind = CameraSpec::Kind::Top;
-    return spec;
+    choice.kind = CameraChoice::Kind::Top;
+    return choice;
   }
   if (text == "scanner") {
-    spec.kind = CameraSpec::Kind::Scanner;
-    return spec;
+    choice.kind = CameraChoice::Kind::Scanner;
+    return choice;
   }
   const std::vector<std::string> parts = split(text, ':');
-  std::optional<V> eye, target, up = spec.up;
+  std::optional<V> eye, target, up = choice.up;
   if (parts.size() == 2 || parts.size() == 3) {
     eye = point(parts[0]);
     target = point(parts[1]);
@@ -105,27 +105,27 @@ std::optional<CameraSpec> parseCamera(const std::string& text, std::string* why)
     *why = "the up direction is not across the viewing direction";
     return std::nullopt;
   }
-  spec.kind = CameraSpec::Kind::Eye;
-  spec.eye = *eye;
-  spec.target = *target;
-  spec.up = *up;
-  return spec;
+  choice.kind = CameraChoice::Kind::Eye;
+  choice.eye = *eye;
+  choice.target = *target;
+  choice.up = *up;
+  return choice;
 }
 
-std::optional<CameraAim> aimCamera(const CameraSpec& spec, const SceneExtent& scene, double aspect,
+std::optional<CameraAim> aimCamera(const CameraChoice& choice, const SceneExtent& scene, double aspect,
                                    double fieldOfViewDegrees) {
-  switch (spec.kind) {
-    case CameraSpec::Kind::Overview:
+  switch (choice.kind) {
+    case CameraChoice::Kind::Overview:
       return framing(scene.box, kOverviewDirection, V{0, 0, 1}, aspect, fieldOfViewDegrees);
-    case CameraSpec::Kind::Top: return framing(scene.box, V{0, 0, -1}, V{0, 1, 0}, aspect, fieldOfViewDegrees);
-    case CameraSpec::Kind::Scanner: {
+    case CameraChoice::Kind::Top: return framing(scene.box, V{0, 0, -1}, V{0, 1, 0}, aspect, fieldOfViewDegrees);
+    case CameraChoice::Kind::Scanner: {
       if (scene.scanners.empty()) return std::nullopt;
       const Mat4d<double>& m = scene.scanners.front();
       V x{m[0], m[1], 0.0};  // the scan's x axis, level
       if (length(x) < 1e-9) x = {0, 1, 0};
       return CameraAim{{m[12], m[13], m[14]}, unit(x), {0, 0, 1}};
     }
-    case CameraSpec::Kind::Eye: return CameraAim{spec.eye, unit(minus(spec.target, spec.eye)), spec.up};
+    case CameraChoice::Kind::Eye: return CameraAim{choice.eye, unit(minus(choice.target, choice.eye)), choice.up};
   }
   return std::nullopt;
 }

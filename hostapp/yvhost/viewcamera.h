@@ -19,14 +19,14 @@
 
 namespace yvhost {
 
-struct CameraSpec {
+struct CameraChoice {
   enum class Kind { Overview, Top, Scanner, Eye };
   Kind kind = Kind::Overview;
   Vec3d<double> eye, target, up{0, 0, 1};
 };
 
-// The spec, or why the text is none (a sentence without the option's name).
-std::optional<CameraSpec> parseCamera(const std::string& text, std::string* why);
+// The camera the --camera text names, or none with why (a sentence without the option's name).
+std::optional<CameraChoice> parseCamera(const std::string& text, std::string* why);
 
 struct CameraAim {
   Vec3d<double> eye;
@@ -43,7 +43,7 @@ struct SceneExtent {
 
 // The camera for a view of that aspect ratio (width / height) and horizontal field of
 // view; nothing for the scanner preset without a scan.
-std::optional<CameraAim> aimCamera(const CameraSpec& spec, const SceneExtent& scene, double aspect,
+std::optional<CameraAim> aimCamera(const CameraChoice& choice, const SceneExtent& scene, double aspect,
                                    double fieldOfViewDegrees);
 
 }  // namespace yvhost

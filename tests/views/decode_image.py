@@ -57,8 +57,8 @@ def main():
     data = open(sys.argv[1], "rb").read()
     width, height, rows = read_png(data) if data[:4] == b"\x89PNG" else read_bmp(data)
     print(width, height)
-    for spec in sys.argv[2:]:
-        x, y = (int(v) for v in spec.split(","))
+    for point in sys.argv[2:]:
+        x, y = (int(v) for v in point.split(","))
         print(*rows[y][3 * x:3 * x + 3])
 
 

@@ -35,7 +35,7 @@ struct RenderOptions {
   std::string size;
   std::string camera = "overview";
   int width = kDefaultWidth, height = kDefaultHeight;
-  CameraSpec aim;
+  CameraChoice aim;
 };
 
 // The host's off-screen view of its workspace, closed again when it goes (on the UI
@@ -166,9 +166,9 @@ void addRenderCommand(CLI::App& cli, Action& chosen) {
       ->check(CLI::Validator(
           [o](const std::string& text) -> std::string {
             std::string why;
-            const std::optional<CameraSpec> spec = parseCamera(text, &why);
-            if (!spec) return why;
-            o->aim = *spec;
+            const std::optional<CameraChoice> choice = parseCamera(text, &why);
+            if (!choice) return why;
+            o->aim = *choice;
             return {};
           },
           "CAMERA"));
