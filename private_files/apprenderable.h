@@ -26,7 +26,6 @@ class YV_TEST_API _3AppRenderable : public uZ3d::_3Object {
   // Takes the drawable out (the caller holds the scene lock, so no pass uses it) and
   // hands it to the caller, which releases it; the wrapper draws nothing afterwards.
   SmartPtr<YVRenderable3D> takeRenderable();
-  bool hasRenderable() const { return bool(renderable_); }
 
  private:
   SmartPtr<YVRenderable3D> renderable_;

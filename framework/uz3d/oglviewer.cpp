@@ -290,7 +290,6 @@ void OglViewer::drawFrame() {
   drawNode(*root_, info);
   glFinish();
   lastInfo_.setPointsDrawn(info.getPointsDrawn());
-  pointsDrawn_.store(info.getPointsDrawn(), std::memory_order_release);
   drawnOnce_.store(true, std::memory_order_release);
 }
 

@@ -86,7 +86,6 @@ class UZ_API OglViewer : public YV_1_1::BaseNode {
   // The information of the last pass drawn (its figure: the scan points drawn), or null
   // before the first.
   const Draw3dInfo* getDraw3dInfo() const;
-  std::uint64_t pointsDrawn() const noexcept { return pointsDrawn_.load(std::memory_order_acquire); }
   // A redraw; queued on the drawing thread (several pending ones are drawn once).
   void update(bool now);
   // Draws a frame and reads it back: width x height pixels, rows from the top; null when
@@ -137,7 +136,6 @@ class UZ_API OglViewer : public YV_1_1::BaseNode {
   std::unique_ptr<ScanBuffers> scans_;                                // drawing thread only (under the scene lock)
   std::map<const _3Object*, std::unique_ptr<ScanState>> scanStates_;  // under the scene lock
   Draw3dInfo lastInfo_;
-  std::atomic<std::uint64_t> pointsDrawn_{0};
   std::atomic<bool> drawnOnce_{false};
   std::atomic<bool> redrawQueued_{false};
   std::atomic<int> sceneWaiters_{0};
