@@ -30,15 +30,6 @@ constexpr const char* SourceFile = "yvview3dimpl";
 
 SmartPtr<uZ::ModelContext> currentContext() { return theModels()->context(uZ::Models::CurrentContext); }
 
-// The framework object of an API object, or null.
-SmartPtr<uZ::Object> objectOf(const YVObject& object) {
-  const YVAttrContainer::YVAttrContainerImpl* impl = object.getAttrContainerImpl();
-  if (impl == nullptr || !impl->getContainer() ||
-      !impl->getContainer()->getClassType()->isDerivedFrom(uZ::Object::Class()))
-    return {};
-  return SmartPtr<uZ::Object>(static_cast<uZ::Object*>(impl->getContainer().get()));
-}
-
 // A name that must stay one component of the directory it is joined to.
 bool isPlainName(const String& name) {
   const std::string n = name.stringUTF8();
@@ -239,7 +230,7 @@ void YVView3d::YVView3dImpl::renderToImageFile(const String& directory, const St
 bool YVView3d::YVView3dImpl::isObjectVisible(const YVObject& object) {
   AFX_MAINTAIN_STATE2 state(AfxGetAppModuleState());
   uZ::AllocMain lock(true, currentContext());
-  const SmartPtr<uZ::Object> target = objectOf(object);
+  const SmartPtr<uZ::Object> target = frameworkObject(&object);
   const Live l = live();
   if (!target || l.ogl == nullptr || l.ogl->getRoot() == nullptr) return false;
   // Mirrors change only under the model lock, which this call holds.
@@ -254,7 +245,7 @@ void YVView3d::YVView3dImpl::setObjectVisibility(const YVObject& object, bool vi
   const Live l = live();
   {
     uZ::AllocMain lock(true, currentContext());
-    target = objectOf(object);
+    target = frameworkObject(&object);
     if (!target || l.ogl == nullptr || l.ogl->getRoot() == nullptr) return;
     // Counted: the model lock goes before the scene work, and the mirror may go with it.
     node = l.ogl->getRoot()->findMirror(target.get());

@@ -35,15 +35,14 @@ SmartPtr<YVView> YVView::YVViewImpl::registeredView(uZ::BaseViewer* viewer, cons
   return host ? host->findView(viewer).view : SmartPtr<YVView>();
 }
 
-namespace {
-
-// The framework object behind an API object, or null.
-SmartPtr<uZ::Object> frameworkObject(const YVObject* object) {
+SmartPtr<uZ::Object> YVView::YVViewImpl::frameworkObject(const YVObject* object) {
   if (object == nullptr || object->getAttrContainerImpl() == nullptr) return {};
   const SmartPtr<uZ::AttrContainer>& container = object->getAttrContainerImpl()->getContainer();
   if (!container || !container->getClassType()->isDerivedFrom(uZ::Object::Class())) return {};
   return SmartPtr<uZ::Object>(static_cast<uZ::Object*>(container.get()));
 }
+
+namespace {
 
 // The host application, when the library runs inside the host.
 uZ::AppInterface* hostApplication() {

@@ -62,6 +62,10 @@ class YV_TEST_API YVView::YVViewImpl : public YVEventDispatcher::YVEventDispatch
   // (null viewer, app or view: null).
   static SmartPtr<YVView> registeredView(uZ::BaseViewer* viewer, const Module& module);
 
+ protected:
+  // The framework object behind an API object, or null.
+  static SmartPtr<uZ::Object> frameworkObject(const YVObject* object);
+
  private:
   // The view handle with a reference held, or null while it is going.
   SmartPtr<YVView> heldOwner() const;
