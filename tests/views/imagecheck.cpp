@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <array>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -25,30 +26,45 @@ bool decodePng(const std::string& path, Picture& out) {
   return ok;
 }
 
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+// libjpeg's own handler ends the process: a damaged file must be a refusal instead.
+void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+
+}  // namespace
+
 bool decodeJpeg(const std::string& path, Picture& out) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
   jpeg_decompress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = jpegFail;
   jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, f);
-  const bool header = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
-  if (header) {
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    out.width = int(info.output_width);
-    out.height = int(info.output_height);
-    out.rgb.assign(std::size_t(out.width) * out.height * 3, 0);
-    while (info.output_scanline < info.output_height) {
-      JSAMPROW row = out.rgb.data() + std::size_t(info.output_scanline) * out.width * 3;
-      jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    std::fclose(f);
+    return false;
   }
+  jpeg_stdio_src(&info, f);
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) std::longjmp(error.jump, 1);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  out.width = int(info.output_width);
+  out.height = int(info.output_height);
+  out.rgb.assign(std::size_t(out.width) * out.height * 3, 0);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = out.rgb.data() + std::size_t(info.output_scanline) * out.width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   std::fclose(f);
-  return header;
+  return true;
 }
 
 bool decodeWithPython(const std::string& path, const std::vector<std::pair<int, int>>& pixels, int& width, int& height,
