@@ -186,11 +186,12 @@ Vec3d<double> YVView3d::YVView3dImpl::pickScanPoint(const POINT& point) {
     if (hit) p = selector.getSelectedPointInGlobalCS();
     selector.endUsage();
   }
-  // Snapped to the scan point nearest to the hit. A miss stays a miss: (0, 0, 0) means
+  // Snapped to the scan point of this view nearest to the hit (not the active view's: that
+  // may have changed while the depth was read). A miss stays a miss: (0, 0, 0) means
   // "nothing", not a place to look for points near the origin.
   Vec3d<double> result = p;
   if (hit) {
-    const Vec3d<double> q = uZ3d::View3dPtsCollector::getPointFromActiveView(p, 0.1, 10.0);
+    const Vec3d<double> q = uZ3d::View3dPtsCollector::getPointFromViewer(*l.ogl, p, 0.1);
     if (q.x != 0.0 || q.y != 0.0 || q.z != 0.0) result = q;
   }
   if (switched && before) before->makeActiveViewer(true);

@@ -68,12 +68,17 @@ void DepthBufferSelector::endUsage() { viewer_.reset(); }
 Vec3d<double> View3dPtsCollector::getPointFromActiveView(const Vec3d<double>& point, double radius, double) {
   SmartPtr<uZ::BaseViewer> active = uZ::BaseViewer::getActiveViewer();
   if (!active || !active->getClassType()->isDerivedFrom(Base3dViewer::Class())) return {};
-  OglViewer* ogl = static_cast<Base3dViewer*>(active.get())->getOglViewer();
-  if (ogl == nullptr || !(radius > 0.0)) return {};
+  const OglViewer* ogl = static_cast<Base3dViewer*>(active.get())->getOglViewer();
+  return ogl ? getPointFromViewer(*ogl, point, radius) : Vec3d<double>();
+}
+
+Vec3d<double> View3dPtsCollector::getPointFromViewer(const OglViewer& viewer, const Vec3d<double>& point,
+                                                      double radius) {
+  if (!(radius > 0.0)) return {};
   bool any = false;
   double best = 0.0;
   Vec3d<double> result;
-  for (const ScanPickIndex& index : ogl->pickIndexes()) {
+  for (const ScanPickIndex& index : viewer.pickIndexes()) {
     if (!index.entries) continue;
     ScanPickIndex::Entry e{};
     double d = 0.0;

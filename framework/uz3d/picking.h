@@ -43,6 +43,9 @@ class UZ_API View3dPtsCollector {
   // coordinates), or (0, 0, 0) when there is none; the last argument is accepted for the
   // call shape.
   static Vec3d<double> getPointFromActiveView(const Vec3d<double>& point, double radius, double limit);
+  // The same for the scans a given viewer drew: a pick snaps with its own view's points,
+  // whichever viewer another thread or the user made active meanwhile.
+  static Vec3d<double> getPointFromViewer(const OglViewer& viewer, const Vec3d<double>& point, double radius);
 };
 
 }  // namespace uZ3dv7m5p1i3199t0

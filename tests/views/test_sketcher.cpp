@@ -4,8 +4,10 @@
 // input; the matrices the app's code sees are checked against GL itself.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "private_files/yvattrcontainerimpl.h"
 #include "private_files/yvview3dimpl.h"
@@ -176,6 +178,42 @@ TEST_F(SketcherTest, PickGivesTheKnownPointAndNothingOnTheBackground) {
   const Vec3d<double> empty = view->pickScanPoint(POINT{2, 2});
   EXPECT_EQ(empty, (Vec3d<double>{0, 0, 0}));
   EXPECT_EQ(uZ::BaseViewer::getActiveViewer().get(), other.get()) << "the active viewer is restored";
+}
+
+// The pick snaps with its own view's points, also when another viewer became active while
+// it waited for the depth read (another thread's pick, or the user, activated it).
+TEST_F(SketcherTest, PickSnapsWithItsOwnViewWhileAnotherBecomesActive) {
+  Shot shot;
+  YVView3d* view = openView(shot);
+  ASSERT_NE(view, nullptr);
+  SmartPtr<uZ::BaseViewer> mine = uZ::BaseViewer::getViewerList().back();
+  uZ3d::OglViewer* ogl = static_cast<uZ3d::Base3dViewer*>(mine.get())->getOglViewer();
+  SmartPtr<uZ::BaseViewer> other = openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard);
+  ASSERT_TRUE(other->makeActiveViewer());
+  const Marker& m = board_.markers.front();
+  double x, y, z;
+  board_.centre(m, x, y, z);
+  int px, py;
+  shot.pixelOf(x, y, z, px, py);
+  // The drawing thread is held, so the pick waits there with its view made active.
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    ogl->runOnDrawingThread([&] {
+      held = true;
+      while (!release) std::this_thread::yield();
+    });
+  });
+  ASSERT_TRUE(waitFor([&] { return held.load(); }));
+  Vec3d<double> picked;
+  std::thread pick([&] { picked = view->pickScanPoint(POINT{px, py}); });
+  ASSERT_TRUE(waitFor([&] { return uZ::BaseViewer::getActiveViewer().get() == mine.get(); }));
+  ASSERT_TRUE(other->makeActiveViewer());
+  release = true;
+  holder.join();
+  pick.join();
+  const double i = (picked.x - board_.tx - (m.x - board_.half)) / board_.step();
+  EXPECT_NEAR(i, std::round(i), 1e-3) << "a point of the picked view's scan";
+  EXPECT_NEAR(picked.y, y, 1e-4);
 }
 
 TEST_F(SketcherTest, AppCodeDrawsWithTheModelViewTheSceneFixes) {
