@@ -32,7 +32,10 @@ SmartPtr<uZ::BaseViewer> YVView::YVViewImpl::liveViewer() const {
 SmartPtr<YVView> YVView::YVViewImpl::registeredView(uZ::BaseViewer* viewer, const Module& module) {
   if (viewer == nullptr) return {};
   SmartPtr<YVAppHost::YVAppHostImpl> host = uZ::appHostImplOf(module.getInstance());
-  return host ? host->findView(viewer).view : SmartPtr<YVView>();
+  SmartPtr<YVView> view = host ? host->findView(viewer).view : SmartPtr<YVView>();
+  // No handle, so nothing would ever close it: the viewer opened for the call goes again.
+  if (!view) viewer->closeWindow();
+  return view;
 }
 
 SmartPtr<uZ::Object> YVView::YVViewImpl::frameworkObject(const YVObject* object) {

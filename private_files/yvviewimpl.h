@@ -59,7 +59,7 @@ class YV_TEST_API YVView::YVViewImpl : public YVEventDispatcher::YVEventDispatch
   void closeView();
 
   // The view the calling app's host recorded for a viewer the host application just made
-  // (null viewer, app or view: null).
+  // (null viewer, app or view: null, and a viewer without a view is closed again).
   static SmartPtr<YVView> registeredView(uZ::BaseViewer* viewer, const Module& module);
 
  protected:

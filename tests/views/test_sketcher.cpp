@@ -365,6 +365,14 @@ TEST_F(SketcherTest, OffScreenViewsOfSizesBeyondTheRendererAreRefused) {
   EXPECT_FALSE(big->getObject(module).isValid()) << "no object once closed";
   EXPECT_TRUE(static_cast<YVView3d*>(made.get())->getObject(module).isValid());
   module.internalTerm();
+
+  // A caller that is no app gets no view, and no viewer stays open that nothing could close.
+  Module stranger;
+  const std::size_t open = uZ::BaseViewer::getViewerList().size();
+  EXPECT_FALSE(YV_1_1::YVView3dOffScreen::createView(64, 48, &root, stranger));
+  EXPECT_FALSE(YV_1_1::YVView::createView(YV_1_1::YVView::VIEW_3D, &root, stranger));
+  EXPECT_EQ(host->asked, 3) << "the viewer was made";
+  EXPECT_EQ(uZ::BaseViewer::getViewerList().size(), open) << "and closed again";
   models_->rmApp(host.get());
 }
 
