@@ -73,7 +73,7 @@ Vec3d<double> View3dPtsCollector::getPointFromActiveView(const Vec3d<double>& po
 }
 
 Vec3d<double> View3dPtsCollector::getPointFromViewer(const OglViewer& viewer, const Vec3d<double>& point,
-                                                      double radius) {
+                                                     double radius) {
   if (!(radius > 0.0)) return {};
   bool any = false;
   double best = 0.0;
