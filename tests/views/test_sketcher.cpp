@@ -318,6 +318,8 @@ TEST_F(SketcherTest, CameraReadsBackAtAnyOriginOffsetAndHandlesLeaveNoListeners)
   }
   SmartPtr<YV_1_1::YVCamera> kept = view->getCamera();
   view->closeView();
+  // The close reaches the view's listeners, the camera among them, on the app's event thread.
+  ASSERT_TRUE(manager_->waitForAppEvents(60000));
   EXPECT_FLOAT_EQ(kept->getCamPitch(), 0.0f) << "inert once the view closed";
   EXPECT_FALSE(view->getCamera());
   EXPECT_EQ(view->getViewSizeX(), 0u);
