@@ -33,9 +33,13 @@ SmartPtr<YVView> YVView::YVViewImpl::registeredView(uZ::BaseViewer* viewer, cons
   if (viewer == nullptr) return {};
   SmartPtr<YVAppHost::YVAppHostImpl> host = uZ::appHostImplOf(module.getInstance());
   SmartPtr<YVView> view = host ? host->findView(viewer).view : SmartPtr<YVView>();
+  if (view) return view;
   // No handle, so nothing would ever close it: the viewer opened for the call goes again.
-  if (!view) viewer->closeWindow();
-  return view;
+  // Through the list, which holds it while it is open: another thread may have closed and
+  // released it meanwhile.
+  for (const auto& open : uZ::BaseViewer::getViewerList())
+    if (open.get() == viewer) open->closeWindow();
+  return {};
 }
 
 SmartPtr<uZ::Object> YVView::YVViewImpl::frameworkObject(const YVObject* object) {
