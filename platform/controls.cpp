@@ -69,8 +69,10 @@ LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       RECT r;
       GetClientRect(&r);
       const LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);
+      const HWND self = GetSafeHwnd();
+      // A menu button reports on the press: its handler may have destroyed this button.
       SendMessageW(WM_LBUTTONDOWN, 0, centre);
-      SendMessageW(WM_LBUTTONUP, 0, centre);  // may destroy this button: nothing follows
+      if (CWnd::FromHandle(self) == this) SendMessageW(WM_LBUTTONUP, 0, centre);  // nothing follows
       return 0;
     }
     default: return CWnd::WindowProc(message, wParam, lParam);
@@ -205,7 +207,9 @@ void CMFCButton::OnPaint() {
 }
 
 void CMFCButton::OnLButtonUp(UINT flags, POINT point) {
+  const HWND self = GetSafeHwnd();
   CButton::OnLButtonUp(flags, point);
+  if (CWnd::FromHandle(self) != this) return;  // the click's handler destroyed this button
   // Drawn released again, as the flat button does after reporting its click.
   Invalidate();
   UpdateWindow();

@@ -5,7 +5,8 @@
 // WM_PAINT through CDC, with the brush and colours its parent answers to WM_CTLCOLORxxx.
 //
 // A click is WM_LBUTTONDOWN then WM_LBUTTONUP (BM_CLICK sends both): the button reports
-// BN_CLICKED to its parent on the release; an automatic check box toggles first.
+// BN_CLICKED to its parent on the release; an automatic check box toggles first. The
+// parent's handler may delete the button: nothing of it is touched after the report.
 #include <string>
 #include <vector>
 
