@@ -315,6 +315,26 @@ TEST(Text, BoldAndTallerFontsMeasureWider) {
   EXPECT_EQ(tm.tmHeight, 16);
 }
 
+// A rendering replaces what the file held, whole; one that cannot be written leaves nothing.
+TEST(Rendering, WritesTheWholePictureOrNothing) {
+  yvtest::TempFolder folder("yvrender-");
+  CWnd window;
+  ASSERT_TRUE(window.Create(L"Test", L"", WS_VISIBLE, RECT{0, 0, 40, 20}, nullptr, 0));
+  const std::string path = folder / "window.png";
+  std::ofstream(path) << "an older file";
+  std::string problem;
+  ASSERT_TRUE(yvplatform::renderWindowToPng(window, path, &problem)) << problem;
+  const ziptest::Bytes png = ziptest::readFile(path);
+  const std::optional<IconImage> image = yvplatform::decodePng(png.data(), png.size());
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 40);
+  EXPECT_EQ(at(*image, 20, 10).r, 240);  // the button face a top-level window erases with
+  EXPECT_FALSE(yvplatform::renderWindowToPng(window, folder / "missing/window.png", &problem));
+  EXPECT_NE(problem.find("missing/window.png"), std::string::npos) << problem;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+            1);
+}
+
 // The system opener is started by its exact path with the target as its one argument.
 TEST(SystemOpener, GetsTheTargetAsOneArgument) {
   yvtest::TempFolder folder("yvopener-");
