@@ -434,10 +434,6 @@ LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_GETITEMHEIGHT:
       return static_cast<int>(wParam) >= 0 && static_cast<int>(wParam) < GetCount() ? items_[wParam].height : LB_ERR;
     case LB_GETITEMRECT: return GetItemRect(static_cast<int>(wParam), reinterpret_cast<RECT*>(lParam));
-    case LB_GETTEXT:
-      if (static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= GetCount() || !hasStrings()) return LB_ERR;
-      if (lParam) *reinterpret_cast<std::wstring*>(lParam) = items_[wParam].text;
-      return static_cast<LRESULT>(items_[wParam].text.size());
     default: return CWnd::WindowProc(message, wParam, lParam);
   }
 }
