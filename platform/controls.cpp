@@ -69,8 +69,10 @@ LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       RECT r;
       GetClientRect(&r);
       const LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);
+      const HWND self = GetSafeHwnd();
+      // A menu button reports on the press: its handler may have destroyed this button.
       SendMessageW(WM_LBUTTONDOWN, 0, centre);
-      SendMessageW(WM_LBUTTONUP, 0, centre);  // may destroy this button: nothing follows
+      if (CWnd::FromHandle(self) == this) SendMessageW(WM_LBUTTONUP, 0, centre);  // nothing follows
       return 0;
     }
     default: return CWnd::WindowProc(message, wParam, lParam);
@@ -205,7 +207,9 @@ void CMFCButton::OnPaint() {
 }
 
 void CMFCButton::OnLButtonUp(UINT flags, POINT point) {
+  const HWND self = GetSafeHwnd();
   CButton::OnLButtonUp(flags, point);
+  if (CWnd::FromHandle(self) != this) return;  // the click's handler destroyed this button
   // Drawn released again, as the flat button does after reporting its click.
   Invalidate();
   UpdateWindow();
@@ -430,10 +434,6 @@ LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_GETITEMHEIGHT:
       return static_cast<int>(wParam) >= 0 && static_cast<int>(wParam) < GetCount() ? items_[wParam].height : LB_ERR;
     case LB_GETITEMRECT: return GetItemRect(static_cast<int>(wParam), reinterpret_cast<RECT*>(lParam));
-    case LB_GETTEXT:
-      if (static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= GetCount() || !hasStrings()) return LB_ERR;
-      if (lParam) *reinterpret_cast<std::wstring*>(lParam) = items_[wParam].text;
-      return static_cast<LRESULT>(items_[wParam].text.size());
     default: return CWnd::WindowProc(message, wParam, lParam);
   }
 }

@@ -5,7 +5,8 @@
 // WM_PAINT through CDC, with the brush and colours its parent answers to WM_CTLCOLORxxx.
 //
 // A click is WM_LBUTTONDOWN then WM_LBUTTONUP (BM_CLICK sends both): the button reports
-// BN_CLICKED to its parent on the release; an automatic check box toggles first.
+// BN_CLICKED to its parent on the release; an automatic check box toggles first. The
+// parent's handler may delete the button: nothing of it is touched after the report.
 #include <string>
 #include <vector>
 
@@ -51,7 +52,6 @@ constexpr UINT LB_ADDSTRING = 0x0180;
 constexpr UINT LB_INSERTSTRING = 0x0181;
 constexpr UINT LB_DELETESTRING = 0x0182;
 constexpr UINT LB_RESETCONTENT = 0x0184;
-constexpr UINT LB_GETTEXT = 0x0189;
 constexpr UINT LB_GETCOUNT = 0x018B;
 constexpr UINT LB_GETTOPINDEX = 0x018E;
 constexpr UINT LB_SETTOPINDEX = 0x0197;

@@ -6,16 +6,15 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <vector>
+#include <string>
 
+#include "platform/file.h"
 #include "platform/gdi.h"
 #include "platform/utf8.h"
 
@@ -185,6 +184,11 @@ void setColor(cairo_t* cr, COLORREF c) {
 void rectPath(cairo_t* cr, const RECT& r) { cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 bool empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+cairo_status_t appendBytes(void* bytes, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(bytes)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
 
 }  // namespace
 
@@ -375,27 +379,13 @@ bool Canvas::writePng(const std::string& path, std::string* problem) const {
     if (problem) *problem = why;
     return false;
   };
-  const std::filesystem::path target(path);
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return fail("cannot create a file in " + folder.string());
-  fchmod(fd, 0644);
-  close(fd);
-  temp = name.data();
+  std::string bytes;
   cairo_surface_flush(impl_->surface);
-  if (cairo_surface_write_to_png(impl_->surface, temp.c_str()) != CAIRO_STATUS_SUCCESS) {
-    std::remove(temp.c_str());
-    return fail("cannot write " + temp);
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    return fail("cannot rename " + temp + " to " + path + ": " + ec.message());
-  }
+  if (cairo_surface_write_to_png_stream(impl_->surface, appendBytes, &bytes) != CAIRO_STATUS_SUCCESS)
+    return fail("Cairo could not encode the picture");
+  // Whole or not at all for every reader; not flushed to disk: a rendering can be made again.
+  if (!writeFileReplacing(path, bytes.data(), bytes.size(), /*replaceExisting=*/true, /*durable=*/false))
+    return fail("cannot write " + path + ": " + std::strerror(errno));
   return true;
 }
 

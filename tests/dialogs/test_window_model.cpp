@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "dialogtest.h"
 #include "dialogtests_ids.h"
@@ -207,6 +209,60 @@ TEST(MenuButtons, ReportTheChosenCommand) {
   }
 }
 
+// A parent whose handler deletes the button that reported the click, as a list deletes a
+// row's button when that row goes.
+class DeletingHost : public CWnd {
+ public:
+  CMFCButton* button = nullptr;
+  int clicks = 0;
+  DECLARE_MESSAGE_MAP()
+
+ protected:
+  void OnButton() {
+    ++clicks;
+    delete std::exchange(button, nullptr);
+  }
+};
+
+BEGIN_MESSAGE_MAP(DeletingHost, CWnd)
+ON_BN_CLICKED(101, OnButton)
+END_MESSAGE_MAP()
+
+// Nothing touches a flat button once its click was reported, whether the click reports on
+// the release or (a menu button's menu) on the press (AddressSanitizer sees it).
+TEST(FlatButtons, MayBeDeletedByTheirOwnClick) {
+  auto user = std::make_shared<ScriptedResponder>();
+  ScopedResponder scope(user);
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenuW(yvplatform::thisModuleHandle(), IDR_TESTMENU));
+  const HMENU popup = menu.GetSubMenu(0)->GetSafeHmenu();
+  const std::function<CMFCButton*()> kinds[] = {
+      [] { return new CMFCButton; },
+      [popup] {
+        auto* split = new CMFCMenuButton;  // a click on its face reports on the release
+        split->m_bDefaultClick = TRUE;
+        split->m_hMenu = popup;
+        return split;
+      },
+      [popup] {
+        auto* plain = new CMFCMenuButton;  // its menu opens, and reports, on the press
+        plain->m_hMenu = popup;
+        return plain;
+      },
+  };
+  for (const auto& make : kinds) {
+    user->menuChoices = {ID_FIRST};
+    DeletingHost host;
+    ASSERT_TRUE(host.Create(L"Test", L"", WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr, 0));
+    host.button = make();
+    ASSERT_TRUE(host.button->Create(L"Remove", WS_CHILD | WS_VISIBLE, RECT{10, 10, 90, 36}, &host, 101));
+    EXPECT_TRUE(yvplatform::clickButton(*host.button));
+    EXPECT_EQ(host.clicks, 1);
+    EXPECT_EQ(host.button, nullptr);
+    EXPECT_TRUE(host.children().empty());
+  }
+}
+
 // Draws on a white canvas through a paint context.
 struct Drawn {
   std::unique_ptr<yvplatform::drawing::Canvas> canvas = yvplatform::drawing::Canvas::create(300, 120);
@@ -257,6 +313,26 @@ TEST(Text, BoldAndTallerFontsMeasureWider) {
   ASSERT_TRUE(d.dc.GetTextMetricsW(&tm));
   EXPECT_GT(big.cx, normal.cx);
   EXPECT_EQ(tm.tmHeight, 16);
+}
+
+// A rendering replaces what the file held, whole; one that cannot be written leaves nothing.
+TEST(Rendering, WritesTheWholePictureOrNothing) {
+  yvtest::TempFolder folder("yvrender-");
+  CWnd window;
+  ASSERT_TRUE(window.Create(L"Test", L"", WS_VISIBLE, RECT{0, 0, 40, 20}, nullptr, 0));
+  const std::string path = folder / "window.png";
+  std::ofstream(path) << "an older file";
+  std::string problem;
+  ASSERT_TRUE(yvplatform::renderWindowToPng(window, path, &problem)) << problem;
+  const ziptest::Bytes png = ziptest::readFile(path);
+  const std::optional<IconImage> image = yvplatform::decodePng(png.data(), png.size());
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 40);
+  EXPECT_EQ(at(*image, 20, 10).r, 240);  // the button face a top-level window erases with
+  EXPECT_FALSE(yvplatform::renderWindowToPng(window, folder / "missing/window.png", &problem));
+  EXPECT_NE(problem.find("missing/window.png"), std::string::npos) << problem;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+            1);
 }
 
 // The system opener is started by its exact path with the target as its one argument.
