@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "imagecheck.h"
@@ -181,6 +182,9 @@ TEST_F(Yvhost, BadInputIsOneSentenceNamingItAndLeavesNothing) {
       {{"dialog", "menus", "-o", "out.png"}, kUsage, "menus", "apps"},
       {{"dialog", "apps", "-o", "nowhere/out.png"}, kFailed, "nowhere/out.png", "no such folder"},
   };
+  // What a failed command may leave: nothing beside the fixtures but the host's home.
+  std::set<std::string> expected{"home"};
+  for (const auto& entry : fs::directory_iterator(dir_.path())) expected.insert(entry.path().filename().string());
   for (const Case& c : cases) {
     const Outcome run = yvhost(c.args);
     std::string line;
@@ -194,11 +198,9 @@ TEST_F(Yvhost, BadInputIsOneSentenceNamingItAndLeavesNothing) {
     EXPECT_NE(sentence.find(c.says), std::string::npos) << sentence;
     EXPECT_TRUE(run.out.empty()) << line << run.out;
   }
-  for (const auto& entry : fs::directory_iterator(dir_.path()))
-    EXPECT_NE(entry.path().filename().string().rfind("out.", 0), 0u) << entry.path();
-  EXPECT_FALSE(fs::exists(dir_ / "p.qpk"));
-  for (const auto& entry : fs::directory_iterator(dir_.path()))
-    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, expected);
 }
 
 // An app installed in one process is active in the next, registers its task and toolbar
