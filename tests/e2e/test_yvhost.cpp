@@ -327,8 +327,9 @@ TEST_F(Yvhost, DamagedInstallationFileIsRefused) {
 }
 
 // On a terminal (script(1) gives the program one) a long import shows its progress line,
-// which is gone before the result line.
-TEST_F(Yvhost, ProgressLineOnATerminal) {
+// which is gone before the result line; with standard error in a file, the same import
+// writes nothing there.
+TEST_F(Yvhost, ProgressLineOnATerminalOnly) {
   ptxgen::Options big;
   big.columns = 1000;
   big.rows = 1000;
@@ -342,6 +343,10 @@ TEST_F(Yvhost, ProgressLineOnATerminal) {
   ASSERT_NE(line, std::string::npos) << shown;
   EXPECT_NE(shown.find("% ", line), std::string::npos);
   EXPECT_NE(shown.find("\r\x1b[KImported 1 scan (1000000 cells) into big.yvws."), std::string::npos) << shown;
+
+  const Outcome quiet = yvhost({"import", "big.ptx", "-o", "quiet.yvws"});
+  ASSERT_EQ(quiet.code, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
 }
 
 // The workspace in the host's view: the scan alone without apps; with Sketcher active its
