@@ -326,6 +326,19 @@ TEST_F(Yvhost, DamagedInstallationFileIsRefused) {
   EXPECT_NE(run.err.find("the installation file " + file + " is damaged"), std::string::npos) << run.err;
 }
 
+// A home folder whose entries cannot change (chattr +i, where the file system and the user
+// allow it): the changed set of active apps cannot be kept, which one sentence says.
+TEST_F(Yvhost, UnwritableInstallationFileIsOneSentence) {
+  install(YV_SCANSTATS);
+  if (e2e::runProgram("/usr/bin/chattr", {"+i", home()}, dir_.path()).code != 0)
+    GTEST_SKIP() << "no immutable folders here";
+  const Outcome run = yvhost({"apps", "deactivate", "ScanStats"});
+  e2e::runProgram("/usr/bin/chattr", {"-i", home()}, dir_.path());
+  EXPECT_EQ(run.code, kFailed);
+  ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+  EXPECT_EQ(run.err, "yvhost: cannot write the installation file " + home() + "/installation.\n");
+}
+
 // On a terminal (script(1) gives the program one) a long import shows its progress line,
 // which is gone before the result line; with standard error in a file, the same import
 // writes nothing there.
