@@ -314,16 +314,30 @@ TEST_F(Yvhost, PackedFolderInstallsAndPackingRefusesAnExistingTarget) {
   EXPECT_NE(yvhost({"apps", "list"}).out.find("PointSummary  1.0.0.0  active"), std::string::npos);
 }
 
+// The installation file as the last process wrote it, then damaged: each damage is refused
+// and the file is left as it is.
 TEST_F(Yvhost, DamagedInstallationFileIsRefused) {
   install(YV_SCANSTATS);
   const std::string file = home() + "/installation";
-  std::string text = readFile(file);
+  const std::string text = readFile(file);
   ASSERT_NE(text.find("active ScanStats\n"), std::string::npos) << text;
-  text.replace(text.find("ScanStats"), 9, "ScanStatz");
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-  const Outcome run = yvhost({"apps", "list"});
-  EXPECT_EQ(run.code, kFailed);
-  EXPECT_NE(run.err.find("the installation file " + file + " is damaged"), std::string::npos) << run.err;
+  const std::size_t checksum = text.find("crc32 ");
+  ASSERT_NE(checksum, std::string::npos) << text;
+  std::string renamed = text;
+  renamed.replace(renamed.find("ScanStats"), 9, "ScanStatz");
+  const std::vector<std::string> damaged = {renamed, text.substr(0, checksum), text.substr(0, text.size() - 3),
+                                            text + "active Other\n", "", "not an installation file\n"};
+  for (const std::string& bad : damaged) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
+    const Outcome run = yvhost({"apps", "list"});
+    EXPECT_EQ(run.code, kFailed) << bad;
+    EXPECT_EQ(run.err, "yvhost: the installation file " + file +
+                           " is damaged; remove it to start without active apps.\n")
+        << bad;
+    EXPECT_EQ(readFile(file), bad);
+  }
+  fs::remove(file);
+  EXPECT_NE(yvhost({"apps", "list"}).out.find("ScanStats  1.0.0.0  inactive"), std::string::npos);
 }
 
 // A home folder whose entries cannot change (chattr +i, where the file system and the user
