@@ -325,14 +325,15 @@ TEST_F(Yvhost, DamagedInstallationFileIsRefused) {
   ASSERT_NE(checksum, std::string::npos) << text;
   std::string renamed = text;
   renamed.replace(renamed.find("ScanStats"), 9, "ScanStatz");
-  const std::vector<std::string> damaged = {renamed, text.substr(0, checksum), text.substr(0, text.size() - 3),
-                                            text + "active Other\n", "", "not an installation file\n"};
+  const std::vector<std::string> damaged = {
+      renamed, text.substr(0, checksum),    text.substr(0, text.size() - 3), text + "active Other\n",
+      "",      "not an installation file\n"};
   for (const std::string& bad : damaged) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
     const Outcome run = yvhost({"apps", "list"});
     EXPECT_EQ(run.code, kFailed) << bad;
-    EXPECT_EQ(run.err, "yvhost: the installation file " + file +
-                           " is damaged; remove it to start without active apps.\n")
+    EXPECT_EQ(run.err,
+              "yvhost: the installation file " + file + " is damaged; remove it to start without active apps.\n")
         << bad;
     EXPECT_EQ(readFile(file), bad);
   }
