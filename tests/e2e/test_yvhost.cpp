@@ -356,11 +356,12 @@ TEST_F(Yvhost, UnwritableInstallationFileIsOneSentence) {
 
 // On a terminal (script(1) gives the program one) a long import shows its progress line,
 // which is gone before the result line; with standard error in a file, the same import
-// writes nothing there.
+// writes nothing there. The scan is read for well over the tenth of a second after which
+// the line first shows, on a fast idle machine too (about 100 MB of text).
 TEST_F(Yvhost, ProgressLineOnATerminalOnly) {
   ptxgen::Options big;
-  big.columns = 1000;
-  big.rows = 1000;
+  big.columns = 2000;
+  big.rows = 1500;
   ASSERT_TRUE(ptxgen::writePtx(dir_ / "big.ptx", big));
   const std::string typescript = dir_ / "typescript";
   const std::string command = e2e::yvhostPath() + " --home " + home() + " import big.ptx -o big.yvws";
@@ -370,7 +371,7 @@ TEST_F(Yvhost, ProgressLineOnATerminalOnly) {
   const std::size_t line = shown.find("\rReading big.ptx ");
   ASSERT_NE(line, std::string::npos) << shown;
   EXPECT_NE(shown.find("% ", line), std::string::npos);
-  EXPECT_NE(shown.find("\r\x1b[KImported 1 scan (1000000 cells) into big.yvws."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r\x1b[KImported 1 scan (3000000 cells) into big.yvws."), std::string::npos) << shown;
 
   const Outcome quiet = yvhost({"import", "big.ptx", "-o", "quiet.yvws"});
   ASSERT_EQ(quiet.code, 0) << quiet.err;
