@@ -62,21 +62,22 @@ int parseFailed(CLI::App& cli, const CLI::ParseError& e, Terminal& terminal, con
 }
 
 int runChosen(Session& session, const Action& chosen, const std::string& where) {
-  int code = kExitFailed;
+  int code = kExitOk;
   try {
     chosen(session);
-    session.commandDone();
-    return kExitOk;
   } catch (const HostError& e) {
     if (e.what()[0] != '\0') session.terminal().error(where + e.what());
     code = e.exitCode();
   } catch (const std::exception& e) {
     session.terminal().error(where + "the command failed: " + e.what() + ".");
+    code = kExitFailed;
   }
+  // The active apps the command left are kept, whether it failed or not.
   try {
     session.commandDone();
   } catch (const HostError& e) {
-    session.terminal().error(e.what());
+    session.terminal().error(where + e.what());
+    if (code == kExitOk) code = kExitFailed;
   }
   return code;
 }

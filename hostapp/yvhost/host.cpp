@@ -178,8 +178,8 @@ void Host::setActiveApps(const std::set<std::string>& names) {
 void Host::saveActiveApps() {
   const std::set<std::string> now = activeApps();
   if (now == savedActive_) return;
+  savedActive_ = now;  // tried once: a write that fails is told once, not again at the end
   home_->writeActiveApps(now);
-  savedActive_ = now;
 }
 
 }  // namespace yvhost

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "imagecheck.h"
@@ -164,6 +165,9 @@ TEST_F(Yvhost, BadInputIsOneSentenceNamingItAndLeavesNothing) {
       {{"apps", "remove", "Nobody"}, kFailed, "Nobody", "is installed"},
       {{"run", "Nothing"}, kFailed, "Nothing", "no task"},
       {{"apps", "pack", "folder.ptx", "-o", "p.qpk"}, kFailed, "folder.ptx", "AppManifest.xml"},
+      {{"import", "good.ptx", "-o", "nowhere/out.yvws"}, kFailed, "nowhere/out.yvws", "no such folder"},
+      {{"import", "good.ptx", "-o", "folder.ptx"}, kFailed, "folder.ptx", "it is a folder"},
+      {{"import", "good.ptx", "-o", "./good.ptx"}, kFailed, "./good.ptx", "a scan to import"},
       {{"import", "good.ptx"}, kUsage, "output", "required"},
       {{"frobnicate"}, kUsage, "frobnicate", "no command"},
       {{"info", "good.yvws", "--bogus"}, kUsage, "--bogus", "--help"},
@@ -181,6 +185,9 @@ TEST_F(Yvhost, BadInputIsOneSentenceNamingItAndLeavesNothing) {
       {{"dialog", "menus", "-o", "out.png"}, kUsage, "menus", "apps"},
       {{"dialog", "apps", "-o", "nowhere/out.png"}, kFailed, "nowhere/out.png", "no such folder"},
   };
+  // What a failed command may leave: nothing beside the fixtures but the host's home.
+  std::set<std::string> expected{"home"};
+  for (const auto& entry : fs::directory_iterator(dir_.path())) expected.insert(entry.path().filename().string());
   for (const Case& c : cases) {
     const Outcome run = yvhost(c.args);
     std::string line;
@@ -194,11 +201,9 @@ TEST_F(Yvhost, BadInputIsOneSentenceNamingItAndLeavesNothing) {
     EXPECT_NE(sentence.find(c.says), std::string::npos) << sentence;
     EXPECT_TRUE(run.out.empty()) << line << run.out;
   }
-  for (const auto& entry : fs::directory_iterator(dir_.path()))
-    EXPECT_NE(entry.path().filename().string().rfind("out.", 0), 0u) << entry.path();
-  EXPECT_FALSE(fs::exists(dir_ / "p.qpk"));
-  for (const auto& entry : fs::directory_iterator(dir_.path()))
-    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, expected);
 }
 
 // An app installed in one process is active in the next, registers its task and toolbar
@@ -309,24 +314,54 @@ TEST_F(Yvhost, PackedFolderInstallsAndPackingRefusesAnExistingTarget) {
   EXPECT_NE(yvhost({"apps", "list"}).out.find("PointSummary  1.0.0.0  active"), std::string::npos);
 }
 
+// The installation file as the last process wrote it, then damaged: each damage is refused
+// and the file is left as it is.
 TEST_F(Yvhost, DamagedInstallationFileIsRefused) {
   install(YV_SCANSTATS);
   const std::string file = home() + "/installation";
-  std::string text = readFile(file);
+  const std::string text = readFile(file);
   ASSERT_NE(text.find("active ScanStats\n"), std::string::npos) << text;
-  text.replace(text.find("ScanStats"), 9, "ScanStatz");
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-  const Outcome run = yvhost({"apps", "list"});
+  const std::size_t checksum = text.find("crc32 ");
+  ASSERT_NE(checksum, std::string::npos) << text;
+  std::string renamed = text;
+  renamed.replace(renamed.find("ScanStats"), 9, "ScanStatz");
+  const std::vector<std::string> damaged = {
+      renamed, text.substr(0, checksum),    text.substr(0, text.size() - 3), text + "active Other\n",
+      "",      "not an installation file\n"};
+  for (const std::string& bad : damaged) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
+    const Outcome run = yvhost({"apps", "list"});
+    EXPECT_EQ(run.code, kFailed) << bad;
+    EXPECT_EQ(run.err,
+              "yvhost: the installation file " + file + " is damaged; remove it to start without active apps.\n")
+        << bad;
+    EXPECT_EQ(readFile(file), bad);
+  }
+  fs::remove(file);
+  EXPECT_NE(yvhost({"apps", "list"}).out.find("ScanStats  1.0.0.0  inactive"), std::string::npos);
+}
+
+// A home folder whose entries cannot change (chattr +i, where the file system and the user
+// allow it): the changed set of active apps cannot be kept, which one sentence says.
+TEST_F(Yvhost, UnwritableInstallationFileIsOneSentence) {
+  install(YV_SCANSTATS);
+  if (e2e::runProgram("/usr/bin/chattr", {"+i", home()}, dir_.path()).code != 0)
+    GTEST_SKIP() << "no immutable folders here";
+  const Outcome run = yvhost({"apps", "deactivate", "ScanStats"});
+  e2e::runProgram("/usr/bin/chattr", {"-i", home()}, dir_.path());
   EXPECT_EQ(run.code, kFailed);
-  EXPECT_NE(run.err.find("the installation file " + file + " is damaged"), std::string::npos) << run.err;
+  ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+  EXPECT_EQ(run.err, "yvhost: cannot write the installation file " + home() + "/installation.\n");
 }
 
 // On a terminal (script(1) gives the program one) a long import shows its progress line,
-// which is gone before the result line.
-TEST_F(Yvhost, ProgressLineOnATerminal) {
+// which is gone before the result line; with standard error in a file, the same import
+// writes nothing there. The scan is read for well over the tenth of a second after which
+// the line first shows, on a fast idle machine too (about 100 MB of text).
+TEST_F(Yvhost, ProgressLineOnATerminalOnly) {
   ptxgen::Options big;
-  big.columns = 1000;
-  big.rows = 1000;
+  big.columns = 2000;
+  big.rows = 1500;
   ASSERT_TRUE(ptxgen::writePtx(dir_ / "big.ptx", big));
   const std::string typescript = dir_ / "typescript";
   const std::string command = e2e::yvhostPath() + " --home " + home() + " import big.ptx -o big.yvws";
@@ -336,7 +371,11 @@ TEST_F(Yvhost, ProgressLineOnATerminal) {
   const std::size_t line = shown.find("\rReading big.ptx ");
   ASSERT_NE(line, std::string::npos) << shown;
   EXPECT_NE(shown.find("% ", line), std::string::npos);
-  EXPECT_NE(shown.find("\r\x1b[KImported 1 scan (1000000 cells) into big.yvws."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r\x1b[KImported 1 scan (3000000 cells) into big.yvws."), std::string::npos) << shown;
+
+  const Outcome quiet = yvhost({"import", "big.ptx", "-o", "quiet.yvws"});
+  ASSERT_EQ(quiet.code, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
 }
 
 // The workspace in the host's view: the scan alone without apps; with Sketcher active its

@@ -35,8 +35,6 @@ std::vector<std::string> Outcome::errLines() const {
 }
 
 std::string yvhostPath() { return YV_YVHOST; }
-std::string examplePackage(const std::string& app) { return std::string(YV_EXAMPLES_DIR) + "/" + app + ".qpk"; }
-std::string exampleFolder(const std::string& app) { return std::string(YV_EXAMPLES_DIR) + "/" + app + ".app"; }
 
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
                    const std::string* input) {

@@ -14,10 +14,8 @@ struct Outcome {
   std::vector<std::string> errLines() const;
 };
 
-// The built program and the example packages (set by the build).
+// The built program (set by the build).
 std::string yvhostPath();
-std::string examplePackage(const std::string& app);
-std::string exampleFolder(const std::string& app);
 
 // yvhost <args>, in `folder`, with `input` on standard input (none: /dev/null).
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,

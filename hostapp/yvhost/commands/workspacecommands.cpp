@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "commandline.h"
 #include "files.h"
@@ -64,8 +66,20 @@ struct ImportOptions {
   std::string output;
 };
 
+// The workspace to write, checked before the scans are read: its folder is there, and it
+// replaces none of the scans.
+void requireWorkspaceTarget(const ImportOptions& o) {
+  requireWritableFile(o.output, "write the workspace");
+  for (const std::string& scan : o.scans) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(scan, o.output, ec))
+      throw HostError("cannot write the workspace " + o.output + ": it is " + scan + ", a scan to import.");
+  }
+}
+
 void runImport(Session& session, const ImportOptions& o) {
   for (const std::string& scan : o.scans) requireReadableFile(scan, "import");
+  requireWorkspaceTarget(o);
   ScratchContext context;
   for (const std::string& scan : o.scans) {
     std::string message;
