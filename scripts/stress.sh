@@ -41,7 +41,7 @@ for preset in "${presets[@]}"; do
     failedRuns=$(( failedRuns + 1 ))
     while read -r test; do
       failures[$test]=$(( ${failures[$test]:-0} + 1 ))
-    done < <(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p; s/^ *[0-9]* - \([^ ]*\) (.*/\1/p' "$log" | sort -u)
+    done < <(sed -n 's/^\[  FAILED  \] \([A-Za-z_][^ ,]*\).*/\1/p; s/^[[:space:]]*[0-9]* - \([^ ]*\) (.*/\1/p' "$log" | sort -u)
     echo "$preset run $run failed: $log"
   done
   line="$preset: $failedRuns of $runs runs failed"
