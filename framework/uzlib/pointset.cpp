@@ -70,13 +70,16 @@ void PointData::unlock(int type) {
     } else if (readers_ > 0) {
       --readers_;
     }
-    if (unloadPending_ && readers_ == 0 && !writer_) {
-      freed = std::move(records_);
-      loaded_.store(false, std::memory_order_release);
-      unloadPending_ = false;
-    }
+    freed = takeDueUnload();
   }
   released_.notify_all();
+}
+
+std::unique_ptr<std::uint8_t[]> PointData::takeDueUnload() {
+  if (!unloadPending_ || readers_ > 0 || writer_ || pins_ > 0) return nullptr;
+  unloadPending_ = false;
+  loaded_.store(false, std::memory_order_release);
+  return std::move(records_);
 }
 
 int PointData::readBack(const Backing& backing, std::unique_ptr<std::uint8_t[]>& out) const {
@@ -126,7 +129,7 @@ int PointData::unload(int) {
   std::lock_guard<std::mutex> guard(lock_);
   if (!isLoaded()) return IoOk;
   if (!backing_.file) return IoFailed;  // the only copy of the points: keep them
-  if (writer_ || readers_ > 0) {
+  if (writer_ || readers_ > 0 || pins_ > 0) {
     // A holder still reads them (also the caller itself, as an iterator that moves on does):
     // they go when the last holder lets go.
     unloadPending_ = true;
@@ -135,6 +138,29 @@ int PointData::unload(int) {
   freed = std::move(records_);
   loaded_.store(false, std::memory_order_release);
   return IoOk;
+}
+
+int PointData::pin(std::int64_t count, bool& loadedHere) {
+  loadedHere = false;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++pins_;  // from here no unload frees what is loaded
+    if (isLoaded()) return IoOk;
+  }
+  const int code = load(count);
+  if (code != IoOk) {
+    unpin();
+    return code;
+  }
+  loadedHere = true;
+  return IoOk;
+}
+
+void PointData::unpin() {
+  std::unique_ptr<std::uint8_t[]> freed;  // let go of after the mutex
+  std::lock_guard<std::mutex> guard(lock_);
+  --pins_;
+  freed = takeDueUnload();
 }
 
 void PointData::adopt(std::unique_ptr<std::uint8_t[]> records) {
