@@ -99,8 +99,15 @@ int PointData::load(std::int64_t) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     unloadPending_ = false;  // still in memory: keep it
-    if (isLoaded()) return IoOk;
+    if (isLoaded()) {
+      kept_ = true;
+      return IoOk;
+    }
   }
+  return readIn(true);
+}
+
+int PointData::readIn(bool keep) {
   lock(ExclusiveLock);
   int code = IoOk;
   std::string label;
@@ -116,6 +123,10 @@ int PointData::load(std::int64_t) {
     label = backing.label;
     loading_.store(false, std::memory_order_release);
   }
+  if (keep && code == IoOk) {
+    std::lock_guard<std::mutex> guard(lock_);
+    kept_ = true;
+  }
   unlock(ExclusiveLock);
   // Logged without the lock: the log's sink is the host's code.
   if (code == IoDamaged)
@@ -127,6 +138,7 @@ int PointData::load(std::int64_t) {
 int PointData::unload(int) {
   std::unique_ptr<std::uint8_t[]> freed;  // let go of after the mutex
   std::lock_guard<std::mutex> guard(lock_);
+  kept_ = false;
   if (!isLoaded()) return IoOk;
   if (!backing_.file) return IoFailed;  // the only copy of the points: keep them
   if (writer_ || readers_ > 0 || pins_ > 0) {
@@ -140,26 +152,28 @@ int PointData::unload(int) {
   return IoOk;
 }
 
-int PointData::pin(std::int64_t count, bool& loadedHere) {
+int PointData::pin(std::int64_t, bool& loadedHere) {
   loadedHere = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
     ++pins_;  // from here no unload frees what is loaded
     if (isLoaded()) return IoOk;
   }
-  const int code = load(count);
+  const int code = readIn(false);
   if (code != IoOk) {
-    unpin();
+    unpin(false);
     return code;
   }
   loadedHere = true;
   return IoOk;
 }
 
-void PointData::unpin() {
+void PointData::unpin(bool unload) {
   std::unique_ptr<std::uint8_t[]> freed;  // let go of after the mutex
   std::lock_guard<std::mutex> guard(lock_);
   --pins_;
+  // What the reader loaded for itself goes again, unless a load asked for it meanwhile.
+  if (unload && !kept_ && isLoaded() && backing_.file) unloadPending_ = true;
   freed = takeDueUnload();
 }
 

@@ -136,5 +136,23 @@ TEST_F(PointsTest, ReaderThatFoundTheScanLoadedKeepsItWhenTheLoaderLetsGo) {
   }
 }
 
+// A reader loaded an unloaded scan for itself, and an app loads the scan meanwhile: when the
+// reader is done the app's scan stays loaded and readable.
+TEST_F(PointsTest, LoadDuringAReadersOwnLoadKeepsTheScanLoaded) {
+  SmartPtr<YVScan> app = scan(0);
+  ASSERT_EQ(app->unloadData(), YVMessages::YV_OK);
+  SmartPtr<YVPointIterator> reader = scan(0)->iterator();  // loads the scan for itself
+  ASSERT_TRUE(reader);
+  ASSERT_EQ(app->loadData(), YVMessages::YV_OK);
+  reader = nullptr;
+  EXPECT_TRUE(app->dataLoaded());
+  YVPointXYZRGB p;
+  EXPECT_EQ(app->getPoint(1, 1, p), YVMessages::YV_OK);
+  EXPECT_TRUE(samePoint(p, known_[0].at(1, 1)));
+  // The app's unload is the one that lets go of it.
+  ASSERT_EQ(app->unloadData(), YVMessages::YV_OK);
+  EXPECT_FALSE(app->dataLoaded());
+}
+
 }  // namespace
 }  // namespace pointstest
