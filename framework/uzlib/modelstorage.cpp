@@ -625,10 +625,7 @@ SmartPtr<RootObject> ModelStorage::load(const String& pathText, bool, bool, int)
     const int code = s.scan->load(-1);
     if (code != IoOk) {
       const std::string scan = s.scan->getPointSet()->getPointData().getBacking().label;
-      return setError(code, scan + (code == IoNoMemory  ? ": not enough memory for the points"
-                                    : code == IoDamaged ? ": the points do not match their checksum (damaged)"
-                                                        : ": cannot read the points")),
-             SmartPtr<RootObject>();
+      return setError(code, scan + ": " + loadFailure(code)), SmartPtr<RootObject>();
     }
     loaded.push_back(s.scan);
   }

@@ -18,6 +18,15 @@ namespace uZv7m5p1i3199t0 {
 
 std::uint64_t dataChecksum(const void* data, std::size_t bytes) noexcept { return XXH3_64bits(data, bytes); }
 
+const char* loadFailure(int code) noexcept {
+  switch (code) {
+    case IoNoMemory: return "not enough memory for the points";
+    case IoDamaged: return "the points do not match their checksum (damaged)";
+    case IoTruncated: return "the point file ends before the points";
+    default: return "cannot read the points";
+  }
+}
+
 UZ_IMPLEMENT_CLASS(PointData, L"PointData", BaseNode, frameworkModule())
 
 PointData::PointData(std::uint32_t columns, std::uint32_t rows) : columns_(columns), rows_(rows) {}
@@ -129,9 +138,9 @@ int PointData::readIn(bool keep) {
   }
   unlock(ExclusiveLock);
   // Logged without the lock: the log's sink is the host's code.
-  if (code == IoDamaged)
-    Models::instance()->appendLogMsgExt(String::fromUTF8(label + ": the points do not match their checksum"),
-                                        Models::kLogLevelInfo, "pointset", __LINE__, nullptr);
+  if (code != IoOk)
+    Models::instance()->appendLogMsgExt(String::fromUTF8(label + ": " + loadFailure(code)), Models::kLogLevelInfo,
+                                        "pointset", __LINE__, nullptr);
   return code;
 }
 

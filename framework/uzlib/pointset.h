@@ -43,6 +43,8 @@ using ScanRecord = ScanPtColor<Vec3d<float>>;
 
 // The checksum of a scan's records (and of the text of a workspace file): XXH3, 64 bits.
 UZ_API std::uint64_t dataChecksum(const void* data, std::size_t bytes) noexcept;
+// What a failed load of a scan's records (its IoCode) says about them.
+UZ_API const char* loadFailure(int code) noexcept;
 
 // A point from scan to global coordinates: the row vector (x, y, z, 1) times the scan's
 // matrix, row 3 holding the translation, summed in this order so that every reader of
@@ -93,8 +95,9 @@ class UZ_API PointData : public BaseNode {
   bool isLoading() const noexcept { return loading_.load(std::memory_order_acquire); }
   // Reads the records back from the backing file (count is accepted for the call shape:
   // a scan is always loaded whole). IoOk when loaded already; IoDamaged, with a log line
-  // naming the scan, when they do not match their checksum. The records then stay until
-  // an unload: a reader that loaded them for itself leaves them in memory.
+  // naming the scan, when they do not match their checksum (every failure is logged so,
+  // with loadFailure's text). The records then stay until an unload: a reader that loaded
+  // them for itself leaves them in memory.
   int load(std::int64_t count);
   // Drops the records; IoFailed (records kept) when there is no backing to reload from.
   // While a lock or a pin is held (also by the caller) they go when the last holder lets
