@@ -82,6 +82,11 @@ bool isSaveLeftover(const std::string& name, const std::string& base) {
   return target == base || isPointFileName(target, base);
 }
 
+// How log lines and errors name a scan's records: the point file, its entry and its name.
+std::string scanLabel(const std::string& pointPath, std::uint64_t index, PtSetObject& scan) {
+  return pointPath + ": scan " + std::to_string(index) + " \"" + scan.getName().stringUTF8() + "\"";
+}
+
 void putLe32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
@@ -516,9 +521,7 @@ int attachPointFile(const std::string& path, const std::string& pointPath, std::
       return failed(IoTruncated, pointPath, "the point file is truncated");
     sum += cells;
     SmartPtr<PointSet> set(new PointSet(columns, rows, s.transformation));
-    const std::string label =
-        pointPath + ": scan " + std::to_string(s.index) + " \"" + s.scan->getName().stringUTF8() + "\"";
-    set->getPointData().setBacking({points, offset, readLe64(e + 16), label});
+    set->getPointData().setBacking({points, offset, readLe64(e + 16), scanLabel(pointPath, s.index, *s.scan)});
     s.scan->setPointSet(set);
   }
   if (sum != total) return failed(IoBadFormat, pointPath, "the point counts do not add up");
@@ -622,10 +625,7 @@ SmartPtr<RootObject> ModelStorage::load(const String& pathText, bool, bool, int)
     const int code = s.scan->load(-1);
     if (code != IoOk) {
       const std::string scan = s.scan->getPointSet()->getPointData().getBacking().label;
-      return setError(code, scan + (code == IoNoMemory  ? ": not enough memory for the points"
-                                    : code == IoDamaged ? ": the points do not match their checksum (damaged)"
-                                                        : ": cannot read the points")),
-             SmartPtr<RootObject>();
+      return setError(code, scan + ": " + loadFailure(code)), SmartPtr<RootObject>();
     }
     loaded.push_back(s.scan);
   }
@@ -686,11 +686,9 @@ int ModelStorage::save(ModelContext& context, const String& pathText) {
   // Renamed: the new workspace is the one in place, whatever the sync answers (nothing to undo).
   folder->sync();
   reached(SaveStep::Committed);
-  for (ScanOut& s : scans) {
-    const std::string label =
-        pointPath + ": scan " + std::to_string(&s - scans.data()) + " \"" + s.scan->getName().stringUTF8() + "\"";
-    s.set->getPointData().setBacking({points, s.offset, s.checksum, label});
-  }
+  for (std::size_t i = 0; i < scans.size(); ++i)
+    scans[i].set->getPointData().setBacking(
+        {points, scans[i].offset, scans[i].checksum, scanLabel(pointPath, i, *scans[i].scan)});
   context.setFilePath(pathText);
   // The previous point file goes only now, with what killed saves left.
   removeLeftovers(folderPath, base, pointName);

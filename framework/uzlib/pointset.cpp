@@ -18,6 +18,15 @@ namespace uZv7m5p1i3199t0 {
 
 std::uint64_t dataChecksum(const void* data, std::size_t bytes) noexcept { return XXH3_64bits(data, bytes); }
 
+const char* loadFailure(int code) noexcept {
+  switch (code) {
+    case IoNoMemory: return "not enough memory for the points";
+    case IoDamaged: return "the points do not match their checksum (damaged)";
+    case IoTruncated: return "the point file ends before the points";
+    default: return "cannot read the points";
+  }
+}
+
 UZ_IMPLEMENT_CLASS(PointData, L"PointData", BaseNode, frameworkModule())
 
 PointData::PointData(std::uint32_t columns, std::uint32_t rows) : columns_(columns), rows_(rows) {}
@@ -70,13 +79,16 @@ void PointData::unlock(int type) {
     } else if (readers_ > 0) {
       --readers_;
     }
-    if (unloadPending_ && readers_ == 0 && !writer_) {
-      freed = std::move(records_);
-      loaded_.store(false, std::memory_order_release);
-      unloadPending_ = false;
-    }
+    freed = takeDueUnload();
   }
   released_.notify_all();
+}
+
+std::unique_ptr<std::uint8_t[]> PointData::takeDueUnload() {
+  if (!unloadPending_ || readers_ > 0 || writer_ || pins_ > 0) return nullptr;
+  unloadPending_ = false;
+  loaded_.store(false, std::memory_order_release);
+  return std::move(records_);
 }
 
 int PointData::readBack(const Backing& backing, std::unique_ptr<std::uint8_t[]>& out) const {
@@ -96,8 +108,15 @@ int PointData::load(std::int64_t) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     unloadPending_ = false;  // still in memory: keep it
-    if (isLoaded()) return IoOk;
+    if (isLoaded()) {
+      kept_ = true;
+      return IoOk;
+    }
   }
+  return readIn(true);
+}
+
+int PointData::readIn(bool keep) {
   lock(ExclusiveLock);
   int code = IoOk;
   std::string label;
@@ -113,20 +132,25 @@ int PointData::load(std::int64_t) {
     label = backing.label;
     loading_.store(false, std::memory_order_release);
   }
+  if (keep && code == IoOk) {
+    std::lock_guard<std::mutex> guard(lock_);
+    kept_ = true;
+  }
   unlock(ExclusiveLock);
   // Logged without the lock: the log's sink is the host's code.
-  if (code == IoDamaged)
-    Models::instance()->appendLogMsgExt(String::fromUTF8(label + ": the points do not match their checksum"),
-                                        Models::kLogLevelInfo, "pointset", __LINE__, nullptr);
+  if (code != IoOk)
+    Models::instance()->appendLogMsgExt(String::fromUTF8(label + ": " + loadFailure(code)), Models::kLogLevelInfo,
+                                        "pointset", __LINE__, nullptr);
   return code;
 }
 
 int PointData::unload(int) {
   std::unique_ptr<std::uint8_t[]> freed;  // let go of after the mutex
   std::lock_guard<std::mutex> guard(lock_);
+  kept_ = false;
   if (!isLoaded()) return IoOk;
   if (!backing_.file) return IoFailed;  // the only copy of the points: keep them
-  if (writer_ || readers_ > 0) {
+  if (writer_ || readers_ > 0 || pins_ > 0) {
     // A holder still reads them (also the caller itself, as an iterator that moves on does):
     // they go when the last holder lets go.
     unloadPending_ = true;
@@ -135,6 +159,31 @@ int PointData::unload(int) {
   freed = std::move(records_);
   loaded_.store(false, std::memory_order_release);
   return IoOk;
+}
+
+int PointData::pin(std::int64_t, bool& loadedHere) {
+  loadedHere = false;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++pins_;  // from here no unload frees what is loaded
+    if (isLoaded()) return IoOk;
+  }
+  const int code = readIn(false);
+  if (code != IoOk) {
+    unpin(false);
+    return code;
+  }
+  loadedHere = true;
+  return IoOk;
+}
+
+void PointData::unpin(bool unload) {
+  std::unique_ptr<std::uint8_t[]> freed;  // let go of after the mutex
+  std::lock_guard<std::mutex> guard(lock_);
+  --pins_;
+  // What the reader loaded for itself goes again, unless a load asked for it meanwhile.
+  if (unload && !kept_ && isLoaded() && backing_.file) unloadPending_ = true;
+  freed = takeDueUnload();
 }
 
 void PointData::adopt(std::unique_ptr<std::uint8_t[]> records) {

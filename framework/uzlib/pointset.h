@@ -43,6 +43,8 @@ using ScanRecord = ScanPtColor<Vec3d<float>>;
 
 // The checksum of a scan's records (and of the text of a workspace file): XXH3, 64 bits.
 UZ_API std::uint64_t dataChecksum(const void* data, std::size_t bytes) noexcept;
+// What a failed load of a scan's records (its IoCode) says about them.
+UZ_API const char* loadFailure(int code) noexcept;
 
 // A point from scan to global coordinates: the row vector (x, y, z, 1) times the scan's
 // matrix, row 3 holding the translation, summed in this order so that every reader of
@@ -93,12 +95,21 @@ class UZ_API PointData : public BaseNode {
   bool isLoading() const noexcept { return loading_.load(std::memory_order_acquire); }
   // Reads the records back from the backing file (count is accepted for the call shape:
   // a scan is always loaded whole). IoOk when loaded already; IoDamaged, with a log line
-  // naming the scan, when they do not match their checksum.
+  // naming the scan, when they do not match their checksum (every failure is logged so,
+  // with loadFailure's text). The records then stay until an unload: a reader that loaded
+  // them for itself leaves them in memory.
   int load(std::int64_t count);
   // Drops the records; IoFailed (records kept) when there is no backing to reload from.
-  // While a lock is held (also by the caller) they go when the last holder lets go, and
-  // a load before that keeps them.
+  // While a lock or a pin is held (also by the caller) they go when the last holder lets
+  // go, and a load before that keeps them.
   int unload(int flags);
+  // A reader's hold on the records from its first look until it is done (LoadedForRead):
+  // loads them for itself when they are not in memory (count as for load) and keeps them
+  // there until unpin, as a lock does, without keeping out other lockers. IoOk with the pin
+  // held (loadedHere: this call loaded them), or the load's code without it. unpin(true)
+  // unloads what the reader loaded, unless a load asked for the records meanwhile.
+  int pin(std::int64_t count, bool& loadedHere);
+  void unpin(bool unload);
 
   // Takes records made elsewhere (an import): getNumPoints() * 18 bytes, row by row.
   void adopt(std::unique_ptr<std::uint8_t[]> records);
@@ -113,6 +124,12 @@ class UZ_API PointData : public BaseNode {
 
  private:
   int readBack(const Backing& backing, std::unique_ptr<std::uint8_t[]>& out) const;
+  // Reads the records in under the exclusive lock unless they are loaded; keep: they were
+  // asked for by a load, not by a reader for itself.
+  int readIn(bool keep);
+  // The records of an unload that waited, once no lock or pin holds them (else null);
+  // the caller holds lock_ and frees them after it.
+  std::unique_ptr<std::uint8_t[]> takeDueUnload();
 
   const std::uint32_t columns_;
   const std::uint32_t rows_;
@@ -122,33 +139,33 @@ class UZ_API PointData : public BaseNode {
   mutable std::mutex lock_;
   std::condition_variable released_;
   int readers_ = 0;
+  int pins_ = 0;
   bool writer_ = false;
   bool unloadPending_ = false;
+  bool kept_ = false;  // loaded by a load, not only by readers for themselves
   Backing backing_;
 };
 
-// A reader's use of a scan's points: loads them when they are not in memory and, when it
-// loaded them, unloads them again as it goes (after the reader's own lock, or once the last
-// other holder lets go). Points that were loaded stay loaded.
+// A reader's use of a scan's points: loads them when they are not in memory and keeps them
+// there while it lives (an unload by someone else waits for it, also before the reader's own
+// lock); when it loaded them, it unloads them again as it goes (once the reader's lock and
+// every other holder let go), unless a load asked for them meanwhile. Points that were
+// loaded stay loaded.
 class LoadedForRead {
  public:
-  explicit LoadedForRead(PointData& data, std::int64_t count = -1) : data_(data) {
-    if (data_.isLoaded()) return;
-    code_ = data_.load(count);
-    loadedHere_ = code_ == IoOk;
-  }
+  explicit LoadedForRead(PointData& data, std::int64_t count = -1) : data_(data), code_(data.pin(count, loadedHere_)) {}
   LoadedForRead(const LoadedForRead&) = delete;
   LoadedForRead& operator=(const LoadedForRead&) = delete;
   ~LoadedForRead() {
-    if (loadedHere_) data_.unload(0);
+    if (code_ == IoOk) data_.unpin(loadedHere_);
   }
   // The load's IoCode (IoOk also when nothing had to be loaded).
   int code() const noexcept { return code_; }
 
  private:
   PointData& data_;
-  int code_ = IoOk;
   bool loadedHere_ = false;
+  int code_;
 };
 
 // One scan's grid and its transformation from scan to global coordinates (row-vector

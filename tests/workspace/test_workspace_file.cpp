@@ -1,7 +1,9 @@
 // Workspace files: the tree, its attributes and the points survive a save and a load; a
 // damaged or missing point file is refused and the model stays as it was.
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <locale>
 
 #include "attributes/attr.h"
@@ -203,30 +205,48 @@ TEST(WorkspaceFile, EveryFlippedBitInTheRecordsIsRefused) {
   }
 }
 
-// Points damaged in the file after the open: a later load finds them out, fails and says which
-// scan in the log.
+// Points damaged or cut short in the file after the open: a later load finds it out, fails
+// and says which scan in the log.
 TEST(WorkspaceFile, ReloadOfDamagedPointsFailsAndLogsTheScan) {
-  TempDir dir;
-  const std::string path = dir.file("site.yvws");
-  makeWorkspace(dir, path);
-  OwnContext context;
-  ASSERT_TRUE(uZ::ModelStorage(true, context.get()).load(String::fromUTF8(path), false, false, -1));
-  SmartPtr<uZ::PtSetObject> scan = scansOf(*context)[1];
-  ASSERT_EQ(scan->unload(0), uZ::IoOk);
-  {
-    // In place (the same file the workspace keeps open): the last record of the second scan.
-    std::fstream f(pointFileOf(path), std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(-3, std::ios::end);
-    f.put('\x7f');
+  const struct {
+    const char* name;
+    std::function<void(const std::string& pointPath)> damage;
+    int code;
+    const char* logged;
+  } cases[] = {
+      {"a changed record",
+       [](const std::string& pointPath) {
+         // In place (the same file the workspace keeps open): the last record of the second scan.
+         std::fstream f(pointPath, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(-3, std::ios::end);
+         f.put('\x7f');
+       },
+       uZ::IoDamaged, "checksum"},
+      {"a file cut short",
+       [](const std::string& pointPath) {
+         std::filesystem::resize_file(pointPath, std::filesystem::file_size(pointPath) - 3);
+       },
+       uZ::IoTruncated, "ends before"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file("site.yvws");
+    makeWorkspace(dir, path);
+    OwnContext context;
+    ASSERT_TRUE(uZ::ModelStorage(true, context.get()).load(String::fromUTF8(path), false, false, -1));
+    SmartPtr<uZ::PtSetObject> scan = scansOf(*context)[1];
+    ASSERT_EQ(scan->unload(0), uZ::IoOk);
+    c.damage(pointFileOf(path));
+    std::vector<std::string> lines;
+    uZ::Models::instance()->setLogSink([&](const uZ::Models::LogLine& l) { lines.push_back(l.text.stringUTF8()); });
+    EXPECT_EQ(scan->load(-1), c.code);
+    uZ::Models::instance()->setLogSink(nullptr);
+    EXPECT_FALSE(scan->isDataLoaded());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("scan 1 \"color.ptx 1\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
   }
-  std::vector<std::string> lines;
-  uZ::Models::instance()->setLogSink([&](const uZ::Models::LogLine& l) { lines.push_back(l.text.stringUTF8()); });
-  EXPECT_EQ(scan->load(-1), uZ::IoDamaged);
-  uZ::Models::instance()->setLogSink(nullptr);
-  EXPECT_FALSE(scan->isDataLoaded());
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("scan 1 \"color.ptx 1\""), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find("checksum"), std::string::npos) << lines[0];
 }
 
 // The program's global locale set to one that groups digits, put back when the holder goes.

@@ -1,5 +1,7 @@
 // Scans unloaded and loaded again while the workspace file changes under them, and scans
 // that are not in memory when the point cloud or a box selection is read.
+#include <functional>
+
 #include "pointsfixture.h"
 #include "private_files/yvpointcloudimpl.h"
 #include "uzlib/collectpoints.h"
@@ -47,8 +49,8 @@ TEST_F(PointsTest, ReloadAfterAnotherHandleSavedTheFileReadsTheOpenedPoints) {
 
 // One of the scans unloaded: the cloud and a box selection still hold all points, and the
 // scan is unloaded again afterwards. The cloud is read to its end before the selection is
-// made: its job loads the unloaded scan for a moment, and a selection's reader that meets
-// the scan locked meanwhile passes it over (reads never wait).
+// made: its job loads the unloaded scan for a moment, and a selection job that meets the
+// scan locked for that load gives up (reads never wait).
 TEST_F(PointsTest, UnloadedScanStaysInTheCloudAndInBoxSelections) {
   SmartPtr<YVWorkspace> ws(new YVWorkspace(workspace_));
   ws->init();
@@ -75,6 +77,81 @@ TEST_F(PointsTest, UnloadedScanStaysInTheCloudAndInBoxSelections) {
     EXPECT_TRUE(scan(1 - i)->dataLoaded());
     ASSERT_EQ(scan(i)->loadData(), YVMessages::YV_OK);
   }
+}
+
+// Two readers of an unloaded scan: the first loads it, and lets go of it (unloading it)
+// after the second found it loaded but before the second's lock. The second reader still
+// reads the whole scan, and the scan is unloaded again once both are done.
+TEST_F(PointsTest, ReaderThatFoundTheScanLoadedKeepsItWhenTheLoaderLetsGo) {
+  SmartPtr<YVWorkspace> ws(new YVWorkspace(workspace_));
+  ws->init();
+  const YVBoundingBoxTemplate<float> everywhere{{-1000, -1000, -1000}, {1000, 1000, 1000}};
+  int inScan0 = 0, withReturn = 0;
+  for (const Expected& e : known_[0].cells) inScan0 += e.hit ? 1 : 0;
+  for (const KnownScan& k : known_)
+    for (const Expected& e : k.cells) withReturn += e.hit ? 1 : 0;
+  const struct {
+    const char* name;
+    std::function<int()> read;
+    int expected;
+  } readers[] = {
+      {"scan iterator",
+       [&] {
+         SmartPtr<YVPointIterator> it = scan(0)->iterator();
+         return it ? count(*it) : -1;
+       },
+       inScan0},
+      {"point cloud",
+       [&] {
+         SmartPtr<YVPointIterator> it =
+             SmartPtr<YVPointCloud>(new YVPointCloud(*new YVPointCloudImpl(workspace_)))->iterator();
+         return it ? count(*it) : -1;
+       },
+       withReturn},
+      {"box selection",
+       [&] {
+         SmartPtr<YVPointSelection> box = ws->createSelection(everywhere);
+         SmartPtr<YVPointIterator> it = box ? box->iterator() : SmartPtr<YVPointIterator>();
+         return it ? count(*it) : -1;
+       },
+       withReturn},
+  };
+  uZ::PointData& data = pointData(0);
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    ASSERT_EQ(scan(0)->unloadData(), YVMessages::YV_OK);
+    SmartPtr<YVPointIterator> first = scan(0)->iterator();  // loads the scan and holds it
+    ASSERT_TRUE(scan(0)->dataLoaded());
+    uZ::PointData::setTryLockHook([&](uZ::PointData& tried) {
+      if (&tried != &data) return;
+      uZ::PointData::setTryLockHook(nullptr);
+      first = nullptr;
+    });
+    const int got = reader.read();
+    uZ::PointData::setTryLockHook(nullptr);
+    EXPECT_FALSE(first);  // the hook ran
+    EXPECT_EQ(got, reader.expected);
+    EXPECT_FALSE(scan(0)->dataLoaded());
+    ASSERT_EQ(scan(0)->loadData(), YVMessages::YV_OK);
+  }
+}
+
+// A reader loaded an unloaded scan for itself, and an app loads the scan meanwhile: when the
+// reader is done the app's scan stays loaded and readable.
+TEST_F(PointsTest, LoadDuringAReadersOwnLoadKeepsTheScanLoaded) {
+  SmartPtr<YVScan> app = scan(0);
+  ASSERT_EQ(app->unloadData(), YVMessages::YV_OK);
+  SmartPtr<YVPointIterator> reader = scan(0)->iterator();  // loads the scan for itself
+  ASSERT_TRUE(reader);
+  ASSERT_EQ(app->loadData(), YVMessages::YV_OK);
+  reader = nullptr;
+  EXPECT_TRUE(app->dataLoaded());
+  YVPointXYZRGB p;
+  EXPECT_EQ(app->getPoint(1, 1, p), YVMessages::YV_OK);
+  EXPECT_TRUE(samePoint(p, known_[0].at(1, 1)));
+  // The app's unload is the one that lets go of it.
+  ASSERT_EQ(app->unloadData(), YVMessages::YV_OK);
+  EXPECT_FALSE(app->dataLoaded());
 }
 
 }  // namespace
