@@ -74,7 +74,8 @@ void checkArchive(ZipArchiveHandle* r, const std::vector<Entry>& entries, std::u
     YV_FUZZ_CHECK(reader::isNameStored(r, index, &stored) == ZR_OK && stored);
     YV_FUZZ_CHECK(((info.attributes & kZipAttrFolder) != 0) == e.folder);
     YV_FUZZ_CHECK(info.uncompressedSize == static_cast<std::int32_t>(e.content.size()));
-    if (e.stored && !e.folder) YV_FUZZ_CHECK(info.compressedSize == static_cast<std::int32_t>(e.content.size() + headerLength));
+    if (e.stored && !e.folder)
+      YV_FUZZ_CHECK(info.compressedSize == static_cast<std::int32_t>(e.content.size() + headerLength));
     Bytes back(e.content.size() + 1);
     const ZipResult got = reader::extractToMemory(r, index, back.data(), static_cast<std::uint32_t>(back.size()));
     YV_FUZZ_CHECK(got == ZR_OK);

@@ -52,11 +52,20 @@ std::uint64_t bytesReadSoFar() {
 
 TEST(ZipReader, PathGuard) {
   const std::pair<std::string, std::string> cases[] = {
-      {"C:\\..\\x.dll", "x.dll"},     {"/abs/dir/f.txt", "abs/dir/f.txt"}, {"a/b/../../../c", "c"},
-      {"../up.txt", "up.txt"},        {"..\\..\\w.txt", "w.txt"},          {"a\\..\\b", "b"},
-      {"//x", "x"},                   {"d:/y", "y"},                       {"ok/name.txt", "ok/name.txt"},
-      {"x/..\\/..//z", "z"},          {"a/..", "a/.."},                    {"..", ".."},
-      {"caf\xc3\xa9", "caf\xc3\xa9"}, {"caf\xe9", "caf\xef\xbf\xbd"},
+      {"C:\\..\\x.dll", "x.dll"},
+      {"/abs/dir/f.txt", "abs/dir/f.txt"},
+      {"a/b/../../../c", "c"},
+      {"../up.txt", "up.txt"},
+      {"..\\..\\w.txt", "w.txt"},
+      {"a\\..\\b", "b"},
+      {"//x", "x"},
+      {"d:/y", "y"},
+      {"ok/name.txt", "ok/name.txt"},
+      {"x/..\\/..//z", "z"},
+      {"a/..", "a/.."},
+      {"..", ".."},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"caf\xe9", "caf\xef\xbf\xbd"},
   };
   std::vector<RawEntry> entries;
   for (const auto& c : cases) entries.push_back(entry(c.first, "data"));
