@@ -3,9 +3,9 @@
 // (assignFrom), a stream block (readFrom) or a bare stream value (readValueFrom, format
 // VALUE_ONLY); the rest is read in that form. Whatever reads is written again and must read
 // back to the same value: its exact stream form (every bit) is compared, and for the text
-// form the text too. A scan point's text cannot carry the sign bit of a zero normal
-// component (docs/attributes.md), so for the kinds that hold scan points the text form is
-// compared as text only.
+// form the text too. A scan point's text cannot carry a normal whose sign bits disagree with
+// the signs of its components (docs/attributes.md), so for the kinds that hold scan points
+// the text form is compared as text only.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -71,7 +71,7 @@ void streamBlock(const Kind& kind, const std::string& input, bool writeDefaults)
   std::istringstream is(input);
   ReadContextBase in(ModelFormat::TEXT);
   const int code = a->readFrom(is, &in);
-  if (failureCode(code) != 0 || code == kStreamReadFailed) return;
+  if (failureCode(code) != 0) return;
   const std::string written = block(*a, writeDefaults);
   std::istringstream again(written);
   ReadContextBase in2(ModelFormat::TEXT);

@@ -140,7 +140,8 @@ void manifests(const std::string& source) {
                                          L"lib/libpointmeasure.so")));
 }
 
-// An app folder: its manifest, the library, an icon (when given) and a sub-folder.
+// An app folder: its manifest, the library, an icon (when given), a file whose name begins
+// with ".." (a name of the folder, not a climb out of it) and a sub-folder.
 void makeApp(const std::string& folder, const std::string& icon) {
   fs::create_directories(folder + "/data");
   const std::string xml = xmlOf(*manifest(L"Seed App", L"An app of the seed corpus.", L"libseed.so"));
@@ -151,6 +152,8 @@ void makeApp(const std::string& folder, const std::string& icon) {
   yvfuzz::writeFile(folder + "/libseed.so", library.data(), library.size());
   const std::string readme = "Data of the seed app.\n";
   yvfuzz::writeFile(folder + "/data/readme.txt", readme.data(), readme.size());
+  const std::string notes = "Notes beside the app.\n";
+  yvfuzz::writeFile(folder + "/..notes.txt", notes.data(), notes.size());
   if (!icon.empty()) yvfuzz::writeFile(folder + "/AppIcon.ico", icon.data(), icon.size());
 }
 

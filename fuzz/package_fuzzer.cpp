@@ -47,8 +47,8 @@ void checkNothingOutside(const std::string& package, const std::string& target) 
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const fs::path p = it->path();
     if (p == fs::path(package)) continue;
-    const std::string relative = p.lexically_relative(target).generic_string();
-    if (relative.rfind("..", 0) != 0) continue;  // inside the target
+    const fs::path relative = p.lexically_relative(target);
+    if (!relative.empty() && *relative.begin() != "..") continue;  // inside the target
     const std::string up = fs::path(target).lexically_relative(p).generic_string();
     std::error_code ec;
     YV_FUZZ_CHECK(it->is_directory(ec) && up.find("..") == std::string::npos);

@@ -1,6 +1,6 @@
-// Fuzzes the ZIP reader over a memory block: open, count, describe, find by name and
-// extract every entry to memory in pieces. Encrypted entries are tried with the password
-// of the encrypted seeds.
+// Fuzzes the ZIP reader over a memory block: open, count, describe, ask whether the name is
+// stored as described, find by name and extract every entry to memory in pieces. Encrypted
+// entries are tried with the password of the encrypted seeds.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Deflate can expand about a thousandfold: bound the work per input.
     std::uint64_t budget = 64U << 20;
     for (int i = 0; i < count; ++i) {
+      bool stored = false;
+      reader::isNameStored(h, i, &stored);
       if (reader::getEntry(h, i, &info) != ZR_OK) continue;
       int found = -1;
       reader::findEntry(h, info.name, (i & 1) != 0, &found, nullptr);

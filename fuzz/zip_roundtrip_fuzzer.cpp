@@ -12,37 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "fuzzsupport.h"
 #include "platform/file.h"
 #include "zip/zipreader.h"
 #include "zip/zipwriter.h"
 
 using namespace yvzip;
-using Bytes = std::vector<unsigned char>;
+using yvfuzz::Bytes;
+using yvfuzz::Input;
 
 namespace {
-
-#define CHECK(condition) \
-  do { \
-    if (!(condition)) __builtin_trap(); \
-  } while (false)
-
-// Takes the fuzzer's bytes from the front; zeros once they run out.
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  unsigned byte() { return at_ < size_ ? data_[at_++] : 0; }
-  Bytes take(std::size_t n) {
-    n = std::min(n, size_ - at_);
-    Bytes out(data_ + at_, data_ + at_ + n);
-    at_ += n;
-    return out;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
 
 struct Entry {
   std::wstring name;  // as the reader gives it back
@@ -76,28 +55,31 @@ bool storedByName(const std::wstring& name) {
 // A file in memory holding bytes, as an open handle.
 std::unique_ptr<yvplatform::FileHandle> memoryFile(const Bytes& bytes) {
   const int fd = memfd_create("zipfuzz", MFD_CLOEXEC);
-  CHECK(fd >= 0);
-  CHECK(bytes.empty() || write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-  CHECK(lseek(fd, 0, SEEK_SET) == 0);
+  YV_FUZZ_CHECK(fd >= 0);
+  YV_FUZZ_CHECK(bytes.empty() || write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+  YV_FUZZ_CHECK(lseek(fd, 0, SEEK_SET) == 0);
   return yvplatform::FileHandle::adopt(fd, true);
 }
 
 void checkArchive(ZipArchiveHandle* r, const std::vector<Entry>& entries, std::uint32_t headerLength) {
   ZipEntryInfo info;
-  CHECK(reader::getEntry(r, -1, &info) == ZR_OK);
-  CHECK(info.index == static_cast<int>(entries.size()));
+  YV_FUZZ_CHECK(reader::getEntry(r, -1, &info) == ZR_OK);
+  YV_FUZZ_CHECK(info.index == static_cast<int>(entries.size()));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     const int index = static_cast<int>(i);
-    CHECK(reader::getEntry(r, index, &info) == ZR_OK);
-    CHECK(std::wstring(info.name) == e.name);
-    CHECK(((info.attributes & kZipAttrFolder) != 0) == e.folder);
-    CHECK(info.uncompressedSize == static_cast<std::int32_t>(e.content.size()));
-    if (e.stored && !e.folder) CHECK(info.compressedSize == static_cast<std::int32_t>(e.content.size() + headerLength));
+    YV_FUZZ_CHECK(reader::getEntry(r, index, &info) == ZR_OK);
+    YV_FUZZ_CHECK(std::wstring(info.name) == e.name);
+    bool stored = false;
+    YV_FUZZ_CHECK(reader::isNameStored(r, index, &stored) == ZR_OK && stored);
+    YV_FUZZ_CHECK(((info.attributes & kZipAttrFolder) != 0) == e.folder);
+    YV_FUZZ_CHECK(info.uncompressedSize == static_cast<std::int32_t>(e.content.size()));
+    if (e.stored && !e.folder)
+      YV_FUZZ_CHECK(info.compressedSize == static_cast<std::int32_t>(e.content.size() + headerLength));
     Bytes back(e.content.size() + 1);
     const ZipResult got = reader::extractToMemory(r, index, back.data(), static_cast<std::uint32_t>(back.size()));
-    CHECK(got == ZR_OK);
-    CHECK(std::equal(e.content.begin(), e.content.end(), back.begin()));
+    YV_FUZZ_CHECK(got == ZR_OK);
+    YV_FUZZ_CHECK(std::equal(e.content.begin(), e.content.end(), back.begin()));
   }
 }
 
@@ -115,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<yvplatform::FileHandle> output = toFile ? memoryFile({}) : nullptr;
   ZipArchiveHandle* w = toFile ? writer::createArchiveFrom(output.get(), 0, ZIP_HANDLE, password.c_str())
                                : writer::createArchiveFrom(nullptr, 16U << 20, ZIP_MEMORY, password.c_str());
-  CHECK(w != nullptr);
+  YV_FUZZ_CHECK(w != nullptr);
 
   std::vector<Entry> entries;
   const unsigned count = 1 + in.byte() % 8;
@@ -145,27 +127,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r = writer::addHandle(w, name.c_str(), source.get());
       }
     }
-    CHECK(r == ZR_OK);
+    YV_FUZZ_CHECK(r == ZR_OK);
     entries.push_back(std::move(e));
   }
 
   const std::uint32_t headerLength = password.empty() ? 0 : 12;
   if (toFile) {
-    CHECK(writer::closeArchive(w) == ZR_OK);
-    CHECK(output->seek(0, yvplatform::FileHandle::Whence::Begin));
+    YV_FUZZ_CHECK(writer::closeArchive(w) == ZR_OK);
+    YV_FUZZ_CHECK(output->seek(0, yvplatform::FileHandle::Whence::Begin));
     ZipArchiveHandle* r = reader::openArchiveFrom(output.get(), 0, ZIP_HANDLE, password.c_str());
-    CHECK(r != nullptr);
+    YV_FUZZ_CHECK(r != nullptr);
     checkArchive(r, entries, headerLength);
-    CHECK(reader::closeArchive(r) == ZR_OK);
+    YV_FUZZ_CHECK(reader::closeArchive(r) == ZR_OK);
   } else {
     void* block = nullptr;
     std::uint32_t length = 0;
-    CHECK(writer::getMemory(w, &block, &length) == ZR_OK);
+    YV_FUZZ_CHECK(writer::getMemory(w, &block, &length) == ZR_OK);
     ZipArchiveHandle* r = reader::openArchiveFrom(block, length, ZIP_MEMORY, password.c_str());
-    CHECK(r != nullptr);
+    YV_FUZZ_CHECK(r != nullptr);
     checkArchive(r, entries, headerLength);
-    CHECK(reader::closeArchive(r) == ZR_OK);
-    CHECK(writer::closeArchive(w) == ZR_OK);
+    YV_FUZZ_CHECK(reader::closeArchive(r) == ZR_OK);
+    YV_FUZZ_CHECK(writer::closeArchive(w) == ZR_OK);
   }
   return 0;
 }

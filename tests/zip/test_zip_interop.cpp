@@ -3,6 +3,7 @@
 #include <map>
 #include <sstream>
 
+#include "childprocess.h"
 #include "ziptest.h"
 
 using namespace yvzip;
@@ -380,4 +381,40 @@ TEST_F(ZipInterop, WeReadPythonArchives) {
   // The descriptor archive really has descriptors, the prefixed one its stub.
   EXPECT_EQ(get16(readFile(tmp / "descriptor.zip"), 6) & 8, 8);
   EXPECT_EQ(readFile(tmp / "prefix.zip")[0], '#');
+}
+
+// A writer killed after any step before its close leaves a file that neither we nor unzip
+// take for an archive, also where it wrote over an older one; once closed, both read it
+// whole. The writer is a process of its own (tests/zip/stoppingwriter), killed by SIGKILL.
+TEST_F(ZipInterop, AWriterKilledBeforeItsCloseLeavesNoArchive) {
+  const std::vector<SourceFile> sources = {{"text.txt", sampleText(200000, 5)}, {"noise.zip", sampleNoise(50000, 5)}};
+  writeTree(tmp / "steps", sources);
+  const std::map<std::string, Bytes> whole = {{"text.txt", sources[0].content},
+                                              {"noise.zip", sources[1].content},
+                                              {"sub/", {}},
+                                              {"sub/memory.txt", bytesOf("a block from memory\n")}};
+  const std::string archive = tmp / "killed.zip";
+  for (const bool overOlder : {false, true}) {
+    for (int step = 0; step <= 5; ++step) {
+      SCOPED_TRACE(testing::Message() << "step " << step << (overOlder ? ", over an older archive" : ""));
+      std::filesystem::remove(archive);
+      if (overOlder) {
+        ZipArchiveHandle* h = writer::createArchive(W(archive).c_str(), nullptr);
+        addTree(h, tmp / "src", files);
+        ASSERT_EQ(writer::closeArchive(h), ZR_OK);
+      }
+      yvtest::ChildProcess child("stoppingwriter", {archive, tmp / "steps", std::to_string(step)});
+      ASSERT_TRUE(child.started());
+      ASSERT_EQ(child.readByte(), '!') << "the writer did not reach its step";
+      EXPECT_EQ(child.kill(), -1);
+      const RunResult test = run({"unzip", "-t", archive});
+      if (step < 5) {
+        EXPECT_EQ(reader::openArchive(W(archive).c_str(), nullptr), nullptr);
+        EXPECT_NE(test.exitCode, 0) << test.output;
+      } else {
+        EXPECT_EQ(readWithUs(archive, nullptr, false, ""), whole);
+        EXPECT_EQ(test.exitCode, 0) << test.output;
+      }
+    }
+  }
 }

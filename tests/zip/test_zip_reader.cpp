@@ -52,10 +52,20 @@ std::uint64_t bytesReadSoFar() {
 
 TEST(ZipReader, PathGuard) {
   const std::pair<std::string, std::string> cases[] = {
-      {"C:\\..\\x.dll", "x.dll"},     {"/abs/dir/f.txt", "abs/dir/f.txt"}, {"a/b/../../../c", "c"},
-      {"../up.txt", "up.txt"},        {"..\\..\\w.txt", "w.txt"},          {"a\\..\\b", "b"},
-      {"//x", "x"},                   {"d:/y", "y"},                       {"ok/name.txt", "ok/name.txt"},
-      {"x/..\\/..//z", "z"},          {"a/..", "a/.."},                    {"..", ".."},
+      {"C:\\..\\x.dll", "x.dll"},
+      {"/abs/dir/f.txt", "abs/dir/f.txt"},
+      {"a/b/../../../c", "c"},
+      {"../up.txt", "up.txt"},
+      {"..\\..\\w.txt", "w.txt"},
+      {"a\\..\\b", "b"},
+      {"//x", "x"},
+      {"d:/y", "y"},
+      {"ok/name.txt", "ok/name.txt"},
+      {"x/..\\/..//z", "z"},
+      {"a/..", "a/.."},
+      {"..", ".."},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"caf\xe9", "caf\xef\xbf\xbd"},
   };
   std::vector<RawEntry> entries;
   for (const auto& c : cases) entries.push_back(entry(c.first, "data"));
@@ -65,7 +75,15 @@ TEST(ZipReader, PathGuard) {
     ZipEntryInfo info;
     ASSERT_EQ(reader::getEntry(r.handle, i, &info), ZR_OK);
     EXPECT_EQ(nameOf(info), cases[i].second) << cases[i].first;
+    // Whether the name described is the name stored: the guard left it and it is UTF-8.
+    bool stored = false;
+    ASSERT_EQ(reader::isNameStored(r.handle, i, &stored), ZR_OK);
+    EXPECT_EQ(stored, cases[i].first == cases[i].second) << cases[i].first;
   }
+  bool stored = false;
+  EXPECT_EQ(reader::isNameStored(r.handle, -1, &stored), ZR_ARGS);
+  EXPECT_EQ(reader::isNameStored(r.handle, static_cast<int>(std::size(cases)), &stored), ZR_ARGS);
+  EXPECT_EQ(reader::isNameStored(r.handle, 0, nullptr), ZR_ARGS);
 }
 
 TEST(ZipReader, FindAndCount) {
