@@ -1,6 +1,7 @@
 #include "apps/packagearchive.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "apps/appnames.h"
@@ -19,6 +20,17 @@ ArchiveReader::~ArchiveReader() {
   if (handle_ && yvzip::reader::isReaderHandle(handle_)) yvzip::reader::closeArchive(handle_);
 }
 
+namespace {
+
+// Other unpackers tell a folder by its closing "/" alone: an entry marked a folder by its
+// attributes but named as a file would become a folder here and lose its bytes.
+bool namedAsFolder(const wchar_t* name) {
+  const std::wstring_view text(name);
+  return !text.empty() && (text.back() == L'/' || text.back() == L'\\');
+}
+
+}  // namespace
+
 bool checkEntries(yvzip::ZipArchiveHandle* archive, EntryTotals* totals) {
   yvzip::ZipEntryInfo info;
   if (yvzip::reader::getEntry(archive, -1, &info) != yvzip::ZR_OK) return false;
@@ -34,6 +46,7 @@ bool checkEntries(yvzip::ZipArchiveHandle* archive, EntryTotals* totals) {
       return false;
     const bool folder = (info.attributes & yvzip::kZipAttrFolder) != 0;
     if (!isSafeRelativePath(String(info.name), folder) || !names.emplace(info.name).second) return false;
+    if (folder && !namedAsFolder(info.name)) return false;
     // Sizes are below 2 GiB each (the reader refuses more); the sum of 10,000 cannot wrap.
     totals->bytes += static_cast<std::uint64_t>(info.uncompressedSize);
     if (totals->bytes > limit) {

@@ -204,6 +204,23 @@ TEST_F(PackageFiles, UnpackWritesNothingOutsideItsTarget) {
   EXPECT_EQ(readTree(outside), (Tree{{"kept.txt", bytesOf("outside")}}));
 }
 
+// An entry marked a folder by its attributes but named as a file (with bytes or without):
+// other unpackers make it a file, and taking it for a folder would drop its bytes.
+TEST_F(PackageFiles, AFileMarkedAsAFolderIsRefused) {
+  for (const Bytes& content : {bytesOf(goodManifest()), Bytes{}}) {
+    TempFolder outer;
+    const std::string target = outer / "target";
+    std::filesystem::create_directories(target);
+    RawEntry manifest = entry("AppManifest.xml", content);
+    manifest.externalAttributes = 0x41ED0010;  // a Unix folder, 0755, and the DOS folder bit
+    writeFile(outer / "p.qpk", rawArchive({manifest, entry("libgood.so", sampleText(400))}));
+    SmartPtr<AppPackage> package;
+    EXPECT_EQ(readPackage(outer / "p.qpk", package), uZ::kAppFailed) << content.size();
+    EXPECT_EQ(unpack(outer / "p.qpk", target), uZ::kAppFailed) << content.size();
+    EXPECT_TRUE(readTree(target).empty()) << content.size();
+  }
+}
+
 // What a package declares in all is checked before anything is written: against the
 // process's limit (read refuses too) and against the free space of the target.
 TEST_F(PackageFiles, UnpackRefusesWhatDoesNotFit) {
