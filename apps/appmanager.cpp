@@ -46,8 +46,8 @@ bool confirmed(unsigned mode, AppPackage& package) {
 // Removed at start-up when its installer is gone (killed); one whose installer still runs
 // (its lock is held) is left alone.
 void removeInstallLeftover(const std::string& path) {
-  const auto unused = yvplatform::FolderLock::tryLock(path);
-  if (!unused) return;
+  const auto unused = yvplatform::FolderHandle::open(path);
+  if (!unused || !unused->tryLock()) return;
   std::error_code error;
   std::filesystem::remove_all(path, error);
   log(String(L"Removed ") + String(path) + String(L", left by an installer that did not finish."), __LINE__);

@@ -464,18 +464,6 @@ bool renameAside(const std::string& path, const std::string& prefix, std::string
   return true;
 }
 
-std::unique_ptr<FolderLock> FolderLock::tryLock(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY);
-  if (fd < 0) return nullptr;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    closeKeepingErrno(fd);
-    return nullptr;
-  }
-  return std::unique_ptr<FolderLock>(new FolderLock(fd));
-}
-
-FolderLock::~FolderLock() { ::close(fd_); }  // the lock goes with the descriptor
-
 bool setOrdinaryFolderMode(const std::string& folder) { return ::chmod(folder.c_str(), 0777 & ~currentUmask()) == 0; }
 
 std::string tempDirectory() {
@@ -595,6 +583,8 @@ bool FolderHandle::lock(bool exclusive) {
   } while (r != 0 && errno == EINTR);
   return r == 0;
 }
+
+bool FolderHandle::tryLock() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
 bool FolderHandle::sync() { return fsync(fd_) == 0; }
 

@@ -155,22 +155,6 @@ PLATFORM_API bool renameIntoPlace(const std::string& from, const std::string& to
 // *aside receives the new path. False, with path where it was and no new name left behind,
 // when path is no folder or the rename fails.
 PLATFORM_API bool renameAside(const std::string& path, const std::string& prefix, std::string* aside);
-// An advisory lock (flock) on a folder for as long as the object lives; it goes with its
-// process, also one that is killed. The installer holds one on the folder it builds or
-// removes, so that a start-up that removes what killed installers left tells a live one apart.
-class PLATFORM_API FolderLock {
- public:
-  // Null when the folder cannot be opened or another holder has it locked.
-  static std::unique_ptr<FolderLock> tryLock(const std::string& folder);
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  ~FolderLock();
-
- private:
-  explicit FolderLock(int fd) : fd_(fd) {}
-  int fd_;
-};
-
 // Gives a folder the permissions of one made by mkdir (0777 less the umask), for a folder
 // that mkdtemp made private and that is to become an ordinary one.
 PLATFORM_API bool setOrdinaryFolderMode(const std::string& folder);
@@ -215,7 +199,10 @@ class PLATFORM_API ReplacingFile {
 // A folder held open, for the steps that change several of its files together: a lock
 // that the holders of such handles share or hold alone (an exclusive holder waits for every
 // other holder, in this process or another), and a sync that makes its renames and new
-// names durable. Closing the handle lets go of the lock.
+// names durable. Closing the handle lets go of the lock; so does the end of its process,
+// also a killed one (flock), and the lock stays with the folder through a rename. The
+// installer holds one on the folder it builds or removes, so that a start-up that removes
+// what killed installers left tells a live one apart.
 class PLATFORM_API FolderHandle {
  public:
   // Null when path is no folder or cannot be opened.
@@ -227,6 +214,8 @@ class PLATFORM_API FolderHandle {
 
   // Waits for the lock; false when the file system refuses it.
   bool lock(bool exclusive);
+  // Takes the exclusive lock if no other holder has any; false at once otherwise.
+  bool tryLock();
   bool sync();
 
  private:

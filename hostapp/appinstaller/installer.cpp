@@ -72,8 +72,8 @@ int install(const fs::path& source, const fs::path& target) {
   if (!yvplatform::makeTempFolder(target.parent_path().string(), std::string(uZ::InstallTemporaryPrefix), &building))
     return fail("cannot create a folder beside " + target.string() + ": " + std::strerror(errno));
   // Held to the end of the process: a host starting meanwhile leaves this folder alone.
-  const auto working = yvplatform::FolderLock::tryLock(building);
-  if (working && fill(source, fromFolder, building) && built(building) &&
+  const auto working = yvplatform::FolderHandle::open(building);
+  if (working && working->tryLock() && fill(source, fromFolder, building) && built(building) &&
       yvplatform::renameIntoPlace(building, target.string()))
     return kSuccess;
   fs::remove_all(building, error);  // nothing half-installed stays behind
@@ -87,9 +87,10 @@ int uninstall(const fs::path& folder) {
   std::error_code error;
   if (!fs::is_directory(fs::symlink_status(folder, error))) return fail("no such app folder: " + folder.string());
   // flock holds the folder itself, so the lock moves with it.
-  const auto removing = yvplatform::FolderLock::tryLock(folder.string());
+  const auto removing = yvplatform::FolderHandle::open(folder.string());
   std::string aside;
-  if (!removing || !yvplatform::renameAside(folder.string(), std::string(uZ::InstallTemporaryPrefix), &aside))
+  if (!removing || !removing->tryLock() ||
+      !yvplatform::renameAside(folder.string(), std::string(uZ::InstallTemporaryPrefix), &aside))
     return fail("cannot remove " + folder.string() + ": " + std::strerror(errno));
   reached(Step::RemoveMovedAside);
   fs::remove_all(aside, error);

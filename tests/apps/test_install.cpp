@@ -55,8 +55,8 @@ TEST_F(AppsTest, StartUpRemovesWhatAKilledInstallerLeft) {
   ASSERT_TRUE(yvplatform::makeFolders(appsFolder() + "/.yvinstall-x9Y8z7/res"));
   // One whose installer still runs (another host process's) holds its lock: it stays.
   makeAppFolder("Apps/.yvinstall-LiVe00", "Live", "libGreeter.so", exampleLibrary("Greeter"));
-  auto running = yvplatform::FolderLock::tryLock(appsFolder() + "/.yvinstall-LiVe00");
-  ASSERT_TRUE(running);
+  auto running = yvplatform::FolderHandle::open(appsFolder() + "/.yvinstall-LiVe00");
+  ASSERT_TRUE(running && running->tryLock());
   ASSERT_EQ(manager_->initInstalledApps(), 0);
   EXPECT_EQ(manager_->getInstalledApps(), std::set<String>{String(L"Greeter")});
   EXPECT_EQ(appSet(false), std::set<String>{String(L"Greeter")});

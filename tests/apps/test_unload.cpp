@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "appsfixture.h"
@@ -61,58 +64,94 @@ TEST_F(AppsTest, HundredCyclesLeaveNothingOfTheAppRunning) {
   }
 }
 
-// Greeter active with a workspace open (its events go to worker threads), each of its
-// view-opened events keeping its listener busy for a while.
-class SlowGreeterTest : public AppsTest {
+// The SelfStop fixture app, active with a workspace open (its events go to worker threads
+// of their own), whose view-opened listeners are held inside the app until the test lets
+// them go: events in flight for as long as the test needs them, at any speed.
+class HeldEventsTest : public AppsTest {
  protected:
-  void startGreeter(int pauseMilliseconds) {
-    ASSERT_EQ(manager_->installApp(*uZ::fileSystemItemOf(examplePackage("Greeter"), false)), 0);
+  void SetUp() override {
+    AppsTest::SetUp();
+    makeAppFolder("Apps/SelfStop", "SelfStop", "libSelfStop.so", fixtureLibrary("selfstopapp"));
+    ASSERT_EQ(manager_->initInstalledApps(), 0);
     context_ = newContext(2, false);
-    ASSERT_EQ(manager_->activateApp(L"Greeter"), 0);
-    const HINSTANCE module = manager_->getAppPackage(String(L"Greeter"))->getModule();
-    reinterpret_cast<void (*)(int)>(yvplatform::getProcAddress(module, "greeterPauseEvents"))(pauseMilliseconds);
-    seen_ = reinterpret_cast<int (*)(int)>(yvplatform::getProcAddress(module, "greeterSeen"));
+    ASSERT_EQ(onUiResult([&] { return manager_->activateApp(L"SelfStop"); }), 0);
+    package_ = uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"SelfStop")));
+    auto* setHook = reinterpret_cast<void (*)(void (*)(void*), void*)>(
+        yvplatform::getProcAddress(package_->getModule(), "selfStopSetHook"));
+    setHook(&HeldEventsTest::hold, this);
   }
-  // Views opened, the app manager told of each.
-  void openViews(int n) {
+  void TearDown() override {
+    release();
+    package_.reset();
+    AppsTest::TearDown();
+  }
+
+  static void hold(void* self) {
+    auto* t = static_cast<HeldEventsTest*>(self);
+    std::unique_lock<std::mutex> l(t->lock_);
+    ++t->held_;
+    t->changed_.wait(l, [t] { return t->released_; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> l(lock_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  // Views opened, the manager told of each; true once each of their listeners is held.
+  bool openHeldViews(int n) {
     for (int i = 0; i < n; ++i) {
       viewers_.push_back(openViewer(BaseWindowDef::ViewerType3d, BaseWindowDef::ViewerRoleStandard));
       manager_->informViewOpened(*viewers_.back());
     }
+    return waitFor([&] {
+      std::lock_guard<std::mutex> l(lock_);
+      return held_ == n;
+    });
   }
-  int viewsSeen() const { return seen_(0); }
+  static bool aDrainWaits() {
+    return waitFor([] { return yvplatform::CallGate::drainsWaiting() > 0; });
+  }
+  std::string library() const { return appsFolder() + "/SelfStop/libSelfStop.so"; }
 
   SmartPtr<ModelContext> context_;
+  SmartPtr<uZ::AppPackage_1_1> package_;
   std::vector<SmartPtr<uZ::BaseViewer>> viewers_;
-  int (*seen_)(int) = nullptr;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int held_ = 0;
+  bool released_ = false;
 };
 
 // Before the mend the events handed to worker threads could still run in the app's code
 // after its library was closed.
-TEST_F(SlowGreeterTest, EventsInFlightFinishBeforeTheLibraryCloses) {
-  startGreeter(100);
-  openViews(5);
-  SmartPtr<uZ::AppPackage_1_1> package = uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Greeter")));
-  SmartPtr<YVAppHost::YVAppHostImpl> impl = package->getAppHostImpl();
-  // Each event runs on a worker thread of its own and is inside the app's listener now.
-  EXPECT_EQ(viewsSeen(), 0);
+TEST_F(HeldEventsTest, EventsInFlightFinishBeforeTheLibraryCloses) {
+  ASSERT_TRUE(openHeldViews(3));
+  SmartPtr<YVAppHost::YVAppHostImpl> impl = package_->getAppHostImpl();
   EXPECT_GT(impl->eventsInFlight(), 0);
-  ASSERT_EQ(manager_->deactivateApp(L"Greeter"), 0);
+  std::future<int> deactivated = std::async(std::launch::async, [&] { return manager_->deactivateApp(L"SelfStop"); });
+  const bool draining = aDrainWaits();
+  const bool closed = impl->callGate()->isClosed();
+  const bool loaded = yvplatform::isLibraryLoaded(library());
+  release();  // before any check can return: the deactivation waits for the listeners
+  ASSERT_TRUE(draining);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(loaded) << "closed under the listeners";
+  EXPECT_EQ(deactivated.get(), 0);
   EXPECT_EQ(impl->eventsInFlight(), 0);
-  EXPECT_TRUE(impl->callGate()->isClosed());
-  EXPECT_FALSE(yvplatform::isLibraryLoaded(appsFolder() + "/Greeter/libGreeter.so"));
+  EXPECT_FALSE(yvplatform::isLibraryLoaded(library()));
 }
 
 // A scripted host waits for the apps' answers to a new view before it renders it.
-TEST_F(SlowGreeterTest, WaitForAppEventsReturnsOnceTheEventsInFlightWereDelivered) {
-  startGreeter(50);
-  openViews(3);
-  EXPECT_TRUE(manager_->waitForAppEvents(60000));
-  EXPECT_EQ(viewsSeen(), 3) << "each listener ran to its end";
-  EXPECT_FALSE(
-      uZ::toAppPackage_1_1(manager_->getAppPackage(String(L"Greeter")))->getAppHostImpl()->callGate()->isClosed())
-      << "the app stays open for more";
-  ASSERT_EQ(manager_->deactivateApp(L"Greeter"), 0);
+TEST_F(HeldEventsTest, WaitForAppEventsReturnsOnceTheEventsInFlightWereDelivered) {
+  ASSERT_TRUE(openHeldViews(3));
+  std::future<bool> waited = std::async(std::launch::async, [&] { return manager_->waitForAppEvents(60000); });
+  const bool draining = aDrainWaits();
+  release();
+  ASSERT_TRUE(draining);
+  EXPECT_TRUE(waited.get());
+  SmartPtr<YVAppHost::YVAppHostImpl> impl = package_->getAppHostImpl();
+  EXPECT_EQ(impl->eventsInFlight(), 0) << "each listener ran to its end";
+  EXPECT_FALSE(impl->callGate()->isClosed()) << "the app stays open for more";
 }
 
 // The manager a caller holds outlives a cleanup meanwhile.

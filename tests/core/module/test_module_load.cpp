@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,7 +31,6 @@ using uZ::MainLoopThread;
 using uZ::Models;
 using uZ::SmartPtr;
 using Op = AppInterface::LifecycleOp;
-using Clock = std::chrono::steady_clock;
 using yvtest::waitFor;
 
 constexpr int NoHost = -1;
@@ -137,6 +135,12 @@ struct Setting {
 
 class ModuleSettings : public ModuleLoad, public ::testing::WithParamInterface<Setting> {};
 
+std::uint64_t stoppedClock() { return 0; }
+
+// Moves a second on at each reading.
+std::atomic<int> g_clockReadings{0};
+std::uint64_t secondPerReading() { return std::uint64_t{1'000'000} * static_cast<std::uint64_t>(++g_clockReadings); }
+
 TEST_P(ModuleSettings, LoadAndUnload) {
   const Setting& s = GetParam();
   registerHost(s.hostType);
@@ -168,12 +172,11 @@ TEST_P(ModuleSettings, LoadAndUnload) {
   }
   if (s.mainLoop == MainLoop::StopsBeforeUnload) loop_->stop();
 
-  // The unload waits for the de-initialisation only until it is done, never out to the
-  // time-out, which would take it 5 s at least.
-  const auto start = Clock::now();
+  // The unload waits for the de-initialisation only until it is done: with the clock
+  // standing still its time-out never comes, so nothing else can end the wait.
+  uZ::Time::setClock(stoppedClock);
   unload();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  EXPECT_LT(seconds, 5.0);
+  uZ::Time::setClock(nullptr);
 
   const DWORD exitThread = threadOf(app, Op::InformExit);
   const DWORD cleanUpThread = threadOf(app, Op::CleanUp);
@@ -251,11 +254,11 @@ TEST_F(ModuleLoad, MainLoopThatNeverRunsTheDeinitialisation) {
   const AppInterface* app = moduleApp();
   EXPECT_EQ(loop_->queuedCount(), 1u);  // the timer work item, not run
 
-  const auto start = Clock::now();
+  g_clockReadings = 0;
+  uZ::Time::setClock(secondPerReading);  // the 5 s are over after a few polls
   unload();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  EXPECT_GE(seconds, 4.9);
-  EXPECT_LT(seconds, 60.0);  // it gave up: bounded generously, for a loaded machine
+  uZ::Time::setClock(nullptr);
+  EXPECT_GE(g_clockReadings.load(), 6) << "it gave up before its 5 s were over";
   EXPECT_EQ(loop_->queuedCount(), 0u);
   EXPECT_TRUE(models_->registeredApps().empty());
   EXPECT_EQ(uZ::DlgBaseBlock::blockCount(), 0);
