@@ -22,22 +22,7 @@ using YV_1_1::SmartPtr;
 using YV_1_1::String;
 
 // A context registered for the length of one input.
-class OwnContext {
- public:
-  OwnContext() : id_(uZ::Models::instance()->newContext(L"fuzz", true, false, 0)) {
-    context_ = uZ::Models::instance()->context(id_);
-    YV_FUZZ_CHECK(context_);
-  }
-  ~OwnContext() { uZ::Models::instance()->rmContext(id_); }
-  OwnContext(const OwnContext&) = delete;
-  OwnContext& operator=(const OwnContext&) = delete;
-  uZ::ModelContext& operator*() const { return *context_; }
-  const SmartPtr<uZ::ModelContext>& get() const { return context_; }
-
- private:
-  int id_;
-  SmartPtr<uZ::ModelContext> context_;
-};
+using uZ::OwnContext;
 
 inline bool loadWorkspace(const OwnContext& context, const std::string& path) {
   return static_cast<bool>(uZ::ModelStorage(true, context.get()).load(String::fromUTF8(path), false, false, -1));

@@ -114,4 +114,23 @@ class UZ_API Models : public BaseNode {
   LockedValue<UsageSink> usageSink_;
 };
 
+// A model context registered for as long as the holder lives: a command's, a test's or a
+// tool's own model beside the application's. get() is null when none could be made.
+class OwnContext {
+ public:
+  explicit OwnContext(const String& name = String(L"own"))
+      : id_(Models::instance()->newContext(name, true, false, 0)), context_(Models::instance()->context(id_)) {}
+  ~OwnContext() { Models::instance()->rmContext(id_); }
+  OwnContext(const OwnContext&) = delete;
+  OwnContext& operator=(const OwnContext&) = delete;
+  ModelContext& operator*() const { return *context_; }
+  ModelContext* operator->() const { return context_.get(); }
+  const SmartPtr<ModelContext>& get() const { return context_; }
+  int id() const { return id_; }
+
+ private:
+  int id_;
+  SmartPtr<ModelContext> context_;
+};
+
 }  // namespace uZv7m5p1i3199t0

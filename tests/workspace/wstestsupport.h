@@ -35,22 +35,7 @@ using yvtest::readAll;
 using yvtest::resealed;
 using yvtest::writeAll;
 
-// A registered context, removed again when the holder goes.
-class OwnContext {
- public:
-  OwnContext() : id_(uZ::Models::instance()->newContext(L"test", true, false, 0)) {
-    context_ = uZ::Models::instance()->context(id_);
-  }
-  ~OwnContext() { uZ::Models::instance()->rmContext(id_); }
-  ModelContext& operator*() const { return *context_; }
-  ModelContext* operator->() const { return context_.get(); }
-  const SmartPtr<ModelContext>& get() const { return context_; }
-  int id() const { return id_; }
-
- private:
-  int id_;
-  SmartPtr<ModelContext> context_;
-};
+using uZ::OwnContext;
 
 inline std::vector<SmartPtr<uZ::PtSetObject>> scansOf(ModelContext& context) {
   uZ::AllocMain lock(true, &context);

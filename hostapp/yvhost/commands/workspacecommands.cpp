@@ -24,21 +24,10 @@ namespace yvhost {
 namespace {
 
 // A model context of the command's own, removed with it.
-class ScratchContext {
- public:
-  ScratchContext() : id_(uZ::Models::instance()->newContext(L"yvhost", true, false, 0)) {
-    context_ = uZ::Models::instance()->context(id_);
-    if (!context_) throw HostError("cannot make a model context.");
+struct ScratchContext : uZ::OwnContext {
+  ScratchContext() : OwnContext(String(L"yvhost")) {
+    if (!get()) throw HostError("cannot make a model context.");
   }
-  ~ScratchContext() { uZ::Models::instance()->rmContext(id_); }
-  ScratchContext(const ScratchContext&) = delete;
-  ScratchContext& operator=(const ScratchContext&) = delete;
-  uZ::ModelContext& operator*() const { return *context_; }
-  const SmartPtr<uZ::ModelContext>& get() const { return context_; }
-
- private:
-  int id_;
-  SmartPtr<uZ::ModelContext> context_;
 };
 
 std::string matrixText(const Mat4d<double>& m) {
