@@ -1,8 +1,6 @@
 // A small app: at start-up it registers one task, "Greet", and listens for the host's view
 // and workspace events. The functions after the entry points report what it saw.
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "yvapp.h"
 #include "yvapphost.h"
@@ -25,7 +23,6 @@ struct Seen {
   std::atomic<int> workspacesOpened{0};
   std::atomic<int> workspacesClosed{0};
   std::atomic<int> greetings{0};
-  std::atomic<int> pauseMilliseconds{0};  // how long each event keeps the listener busy
 };
 
 struct State {
@@ -54,14 +51,9 @@ class GreetTask : public YVTask {
   ~GreetTask() override = default;
 };
 
-void pause() {
-  if (const int ms = state().seen.pauseMilliseconds.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 class Listener : public YVAppHostEventListener {
  public:
   void onViewOpened(const SmartPtr<YVViewEvent>&) override {
-    pause();
     ++state().seen.viewsOpened;
   }
   void onViewClosed(const SmartPtr<YVViewEvent>&) override { ++state().seen.viewsClosed; }
@@ -110,6 +102,3 @@ GREETER_API int greeterSeen(int what) {
     default: return -1;
   }
 }
-
-// Makes every later view-opened event keep the listener busy for that long.
-GREETER_API void greeterPauseEvents(int milliseconds) { state().seen.pauseMilliseconds = milliseconds; }
